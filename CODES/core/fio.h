@@ -1,0 +1,95 @@
+// Fortran-compatible record I/O.
+//
+// Files are reached through numbered units, as the programs' records are
+// defined: unit 6 is standard output (the screen), unit 27 the log, and so
+// on.  Reading is free format (list-directed): values separated by blanks,
+// commas or line ends, one read statement per answer or record.  Writing is
+// either free format, rendered as gfortran's list-directed output, or
+// formatted with a Fortran format string of edit descriptors.
+//
+// Input/output errors (missing file, unreadable value, end of file before
+// the last value) print one line on standard error naming the file, the line
+// and what was expected, and exit with status 2.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+
+constexpr int screen = 6;  // standard output
+
+// ---------------------------------------------------------------- units
+// status "old": the file must exist; opened for reading.
+void open_old(int unit, std::string_view name);
+// status "unknown": created, or its old contents replaced; opened for writing.
+void open_unknown(int unit, std::string_view name);
+void close_unit(int unit);
+void close_all_units();
+bool unit_is_open(int unit);
+
+// Stops.  stop_run ends the program normally (exit status 0) after the
+// stop hook (set by the multi-process programs to leave the MPI world) and
+// after closing every open unit, keeping everything written.  fatal writes
+// "error: " + msg on standard error, closes the units and exits with 2.
+extern void (*stop_hook)();
+[[noreturn]] void stop_run();
+[[noreturn]] void fatal(std::string_view msg);
+
+// -------------------------------------------------------------- reading
+// One list-directed read statement from a unit opened with open_old.  It
+// starts at the next unread line, takes values across line ends as needed
+// (blank lines are passed over), and skips the rest of the line after the
+// last value.  `what` names the answer or record in error messages.
+using rtarget = std::variant<int*, float*, double*>;
+// Returns true when every value was read.  At end of file before the last
+// value: returns false when eof_ok, else fails with an error.  A value that
+// cannot be read as its kind (an integer must be written as an integer; a
+// real may be integer, decimal or exponent form, d/D exponents accepted)
+// always fails with an error.
+bool read_items(int unit, std::string_view what, std::initializer_list<rtarget> items,
+                bool eof_ok = false);
+
+template <class... T>
+void read_free(int unit, std::string_view what, T&... v) {
+  read_items(unit, what, {rtarget(&v)...});
+}
+template <class... T>
+bool read_free_eof(int unit, std::string_view what, T&... v) {
+  return read_items(unit, what, {rtarget(&v)...}, true);
+}
+
+// One formatted text read "(aW)": reads the next line, keeps its first
+// `width` characters (padded with blanks when the line is shorter) and
+// returns a text of exactly `length` characters, blank-filled.  End of file
+// fails with an error.
+std::string read_text(int unit, int width, int length, std::string_view what);
+
+// A fixed-length text as a file name: trailing blanks dropped.
+std::string trim_name(std::string_view text);
+
+// -------------------------------------------------------------- writing
+// An output item: 4-byte integer, single or double real, or text.
+using fitem = std::variant<int, float, double, std::string_view>;
+
+// Free format (list-directed) record, as gfortran writes it.
+std::string free_record(std::initializer_list<fitem> items);
+// Formatted record(s) from a Fortran format string such as "(a12 g15.4)"
+// or "(5e15.5,1x,1e20.8,1e15.5,i10,1e15.5)".  Format reversion starts a new
+// record when items remain after the last descriptor.  Each record ends
+// with '\n'.
+std::string fmt_record(std::string_view format, std::initializer_list<fitem> items);
+
+void write_items_free(int unit, std::initializer_list<fitem> items);
+void write_items_fmt(int unit, std::string_view format, std::initializer_list<fitem> items);
+
+template <class... T>
+void wfree(int unit, const T&... v) {
+  write_items_free(unit, {fitem(v)...});
+}
+template <class... T>
+void wfmt(int unit, std::string_view format, const T&... v) {
+  write_items_fmt(unit, format, {fitem(v)...});
+}
+// Raw text, exactly as given (no leading blank, no newline added).
+void write_raw(int unit, std::string_view text);

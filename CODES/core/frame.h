@@ -1,0 +1,26 @@
+// Program frame: date answers, the fix-ups of p and q, numbered file names.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// A date answer: six free-format values (year, month, day, hour, minute as
+// integers, second as a real), converted to a time in the run's unit.
+struct date_answer {
+  int iyear, imonth, iday, ihour, imin;
+  float sec;
+  float t;
+};
+// Reads one date record from `unit`.  When sets_year0, year0 becomes the
+// answered year before the conversion.  A day 0 is returned as 1.
+date_answer read_date(int unit, std::string_view what, int itimeunit, int& year0, bool sets_year0);
+
+// An answered p of exactly 1 becomes 1.000001, a q of exactly 1 becomes 1.001.
+float fix_p(float p);
+float fix_q(float q);
+// Bounds of q in the estimation programs: a lower bound below 1 becomes 1,
+// an upper bound of at most 1 becomes 1.001.
+void fix_q_bounds(float& qmin, float& qmax);
+
+// prefix + decimal digits of n (1..99999) + ".txt".
+std::string numbered_name(std::string_view prefix, int n);

@@ -1,0 +1,124 @@
+// Shared global records of the suite.
+//
+// Every record is static storage, zero at start, and 1-based: slot 0 of each
+// array is unused so that row i of the catalogue is element i, and the packed
+// pair index i(i-1)/2 + (i-j) addresses the pair tables directly.  The big
+// tables live in zero-filled static storage, so the operating system commits
+// only the pages a run actually writes.
+#pragma once
+
+constexpr int nevmax = 12000;          // events in the working catalogue
+constexpr int ncellmax = 100000;       // grid cells
+constexpr int nsubmax = 10000000;      // sub-cells
+constexpr int npairmax = 72005999;     // elements of a pair table: index of (12000, 1)
+constexpr int nrunmax = 100;           // annealing runs per call
+
+// Packed index of the pair (i, j), 1 <= j < i.
+inline long pair_index(long i, long j) { return i * (i - 1) / 2 + (i - j); }
+
+// Working catalogue.
+struct cat_rec {
+  float t[nevmax + 1];
+  float xmag[nevmax + 1];
+  float ylat[nevmax + 1];
+  float xlon[nevmax + 1];
+};
+extern cat_rec cat;
+
+// Calendar fields of the events kept by the latest read_cat call.
+struct date_rec {
+  int iyear[nevmax + 1];
+  int imonth[nevmax + 1];
+  int iday[nevmax + 1];
+  int ihour[nevmax + 1];
+  int imin[nevmax + 1];
+  float sec[nevmax + 1];
+};
+extern date_rec date;
+
+// Grid cells: centre, background value, area (km^2).
+struct grid_rec {
+  float xcell[ncellmax + 1];
+  float ycell[ncellmax + 1];
+  float valcell[ncellmax + 1];
+  float areacell[ncellmax + 1];
+};
+extern grid_rec grid;
+
+// Cell boxes.
+struct grid2_rec {
+  float xcmin[ncellmax + 1];
+  float xcmax[ncellmax + 1];
+  float ycmin[ncellmax + 1];
+  float ycmax[ncellmax + 1];
+};
+extern grid2_rec grid2;
+
+// Outer edges of the grid.
+struct region_rec {
+  float xlatmin, xlatmax, xlonmin, xlonmax;
+};
+extern region_rec region;
+
+// Sub-cells: sub-cell k of cell j at (j-1)*nsub + k.
+struct gridsb_rec {
+  float xsub[nsubmax + 1];
+  float ysub[nsubmax + 1];
+  float areasub[nsubmax + 1];
+};
+extern gridsb_rec gridsb;
+
+// Cell-event distances (km): cell j, event i at (j-1)*ntot + i.
+extern float dcell[npairmax + 1];
+
+// Background density at the target events.
+extern float backev[nevmax + 1];
+
+// Event-pair tables under the packed pair index.
+extern float tpair[npairmax + 1];   // t(i) - t(j)
+extern float r2pair[npairmax + 1];  // squared distance, km^2
+extern float rpair[npairmax + 1];   // distance, km
+
+// Per-event helpers.
+extern float dtend[nevmax + 1];    // tend - t(i)
+extern float dtstart[nevmax + 1];  // tstart - t(i) for learning events, 0 for target events
+extern float dmag[nevmax + 1];     // xmag - mag0
+extern int igr[nevmax + 1];        // cell of each event, 0 outside the grid
+
+// Triggering probability of each event (target rows).
+extern float rho[nevmax + 1];
+
+// Search bounds in parameter order mu, k, p, c, alpha, d, q, gamma.
+struct bounds_rec {
+  float parmin[11];
+  float parmax[11];
+  float step;
+};
+extern bounds_rec bounds;
+
+// Model switches.
+struct logic_rec {
+  int ispacetime;  // 1 space-time model, 0 time-only
+  int iback;       // 1 estimate the background
+};
+extern logic_rec logic;
+
+// Log unit (always 27).
+extern int ilog;
+
+// Process rank, 0-based.
+extern int iproc;
+
+// Adaptive kernel bandwidths.
+struct bandwidth_rec {
+  float dp[nevmax + 1];  // km, target rows
+  int np;                // neighbours per bandwidth
+};
+extern bandwidth_rec bandwidth;
+
+// Median position.
+extern int imed;
+
+// The most negative finite single-precision number: the score of a
+// parameter vector that is not evaluated.
+constexpr float rejection = -3.4028235e38f;

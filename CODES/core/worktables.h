@@ -1,0 +1,56 @@
+// The working catalogue and its event tables, built by every program that
+// scores or classifies the events of a target period:
+//   step W: learning events (tlearn, tstart] then target events (tstart, tend]
+//           read into `cat`;
+//   step T: per-event helpers, event-pair tables and the time-order check;
+//   step G2: the cell of each event and the background density at the
+//           target events.
+#pragma once
+
+#include <string>
+
+#include "shared.h"
+
+// Date fields (day 0 already 1) and depths of every row of the working
+// catalogue as read.
+struct workdates_rec {
+  int year1[nevmax + 1];
+  int month1[nevmax + 1];
+  int day1[nevmax + 1];
+  int hour1[nevmax + 1];
+  int min1[nevmax + 1];
+  float sec1[nevmax + 1];
+  float dep[nevmax + 1];
+};
+extern workdates_rec wdates;
+
+struct step_w_variant {
+  bool screen = true;        // print "read LEARNING events" / "read TARGET events"
+  bool learn_limit = false;  // stop when the learning read fills every row
+  int total_limit = 11999;   // stop when ntot is 0 or above this
+  bool message = true;       // write "too many events" to the log at the stop
+};
+
+void step_w(const std::string& catfile, int itimeunit, int year0, float mag0, float depthmax,
+            float tlearn, float tstart, float tend, const step_w_variant& v, int& nlearn,
+            int& ntarget, int& ntot);
+
+struct step_t_variant {
+  bool helpers = true;      // fill dtend, dtstart, dmag
+  bool keep_rpair = false;  // keep the distances themselves in rpair
+};
+
+// Fills the helpers and tpair (with the time-order check, which writes the
+// two offending rows to the log and stops), and r2pair in the space-time
+// model.
+void step_t(int nlearn, int ntot, float tstart, float tend, float mag0, int ispacetime,
+            const step_t_variant& v);
+
+// Background density formulas at the target events.
+enum class backev_formula {
+  A,  // (valcell/areacell) * (1/sum_mu), sum_mu formed here in cell order
+  B,  // valcell/(areacell*sum_mu), sum_mu formed by the program
+};
+// identify_cell for rows first..ntot, then backev at the target rows inside
+// the grid; returns nin_grid, the number of target events inside the grid.
+int step_g2(int first, int nlearn, int ntot, int ncells, backev_formula f, float sum_mu);

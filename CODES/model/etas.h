@@ -1,0 +1,64 @@
+// ETAS model library: conditional intensities, expected number of events,
+// log-likelihoods (one parameter vector and batches), kernel-smoothed
+// background and adaptive bandwidths.
+//
+// Single precision throughout, with the single-precision exponential, power
+// and logarithm; every sum is a running single-precision sum in the order
+// the model's definition gives.  Arrays are 1-based.
+#pragma once
+
+#include "shared.h"
+
+// -------------------------------------------- one parameter vector
+// Triggered intensity of the time-only model at time tt: all nevmax slots
+// of t are scanned, slots with 0 < t(i) < tt count.
+float intensity_trigg_etas_t(const float* t, float tt, float k, float p, float c, float alpha,
+                             const float* xmag, float mag0);
+float intensity_etas_t(const float* t, float tt, float mu, float k, float p, float c, float alpha,
+                       const float* xmag, float mag0);
+// Normalisation of the power-law spatial kernel: cdq(i) = D2^(q-1)*((q-1)/pi),
+// D2 = esp2(i)*d*d, for i = 1..n.
+void calc_cdq(int n, float q, float d, const float* esp2, float* cdq);
+// Triggered and total space-time intensity at row j of the working catalogue.
+float intensity_trigg_etas_ts(int j, float k, float p, float c, float alpha, float d, float q,
+                              float gamma, float mag0);
+float intensity_etas_ts(int j, float k, float p, float c, float alpha, float d, float q,
+                        float gamma, float mag0, const float* backrate);
+// Expected number of events in the target period; xpar(1..5) = mu, k, p, c,
+// alpha; esp is a work array of nevmax + 1.
+float compute_expectedn(int nlearn, int ntarget, const float* xpar, float tlength, float* esp);
+
+// Log-likelihood and expected number for one vector: xpar(1..5) time-only,
+// xpar(1..8) space-time.  iflag = 1 applies the Poisson window test.
+void fitscore_tm(int iflag, int nlearn, int ntarget, const float* xpar, float tlength, float& expn,
+                 float& loglik);
+void fitscore_tms(int iflag, int nlearn, int ntarget, const float* xpar, float tlength,
+                  float& expn, float& loglik);
+
+// ------------------------------------------------------------ batches
+// Parameter arrays mu(1..nset), ...; xlam(j, s) is xlam[(s-1)*nevmax + j],
+// rows j1..j2 written.
+void intensity_etas_ts_matrix(const float* mu, const float* k, const float* p, const float* c,
+                              const float* alpha, const float* d, const float* q,
+                              const float* gamma, int j1, int j2, int nset, const float* backev,
+                              float* xlam);
+void intensity_etas_t_matrix(const float* mu, const float* k, const float* p, const float* c,
+                             const float* alpha, int j1, int j2, int nset, float* xlam);
+// xpar(i, s) is xpar[(s-1)*8 + i] (space-time) or xpar[(s-1)*5 + i]
+// (time-only); expn(1..nset), loglik(1..nset).
+void fitscore_tms_mpi(int iflag, int nlearn, int ntarget, const float* xpar, float tlength,
+                      int nset, float* expn, float* loglik);
+void fitscore_tm_mpi(int iflag, int nlearn, int ntarget, const float* xpar, float tlength,
+                     int nset, float* expn, float* loglik);
+// Triggering probability of the target events at one vector.
+void prob_etas_tms_mpi(int nlearn, int ntarget, float mu, float k, float p, float c, float alpha,
+                       float d, float q, float gamma, float* rho);
+
+// ---------------------------------------------------------- background
+// Adaptive bandwidths of the target rows: the smallest repeated sum of dpmin
+// whose closed disc holds at least np other events (from rpair).
+void compute_dp(int np, int nlearn, int ntarget, float dpmin, float* dp);
+// Kernel-smoothed background rate of every cell into valcell(1..ncells),
+// from the background probabilities 1 - rho of the target events and dcell.
+void compute_grid_background(const float* rho, const float* dp, int nlearn, int ntarget,
+                             int ncells, float tlength);
