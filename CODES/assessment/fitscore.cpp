@@ -1,1 +1,103 @@
-int main() { return 0; }
+// fitscore: log-likelihood and expected number of target events of one
+// given set of ETAS parameters, time-only or space-time.
+#include "etas.h"
+#include "fio.h"
+#include "frame.h"
+#include "library.h"
+#include "worktables.h"
+
+int main() {
+  ilog = 27;
+  open_unknown(ilog, "logL.txt");
+  open_old(4, "input_LOGLIK.txt");
+
+  int ispacetime = 0, itimeunit = 0, year0 = 0;
+  wfree(ilog, "space and time? (yes=1,no=0)");
+  read_free(4, "ispacetime", ispacetime);
+  wfree(ilog, ispacetime);
+  wfree(ilog, "Time unit: days or years?(0=d,1=y)");
+  read_free(4, "itimeunit", itimeunit);
+  wfree(ilog, itimeunit);
+  wfree(ilog, " ENTER CATALOG FILE NAME");
+  const std::string catfile = read_text(4, 100, 200, "catfile");
+  wfree(ilog, catfile);
+
+  float mag0 = 0, depthmax = 0;
+  read_free(4, "mag0", mag0);
+  wfmt(ilog, "(a12 f10.1)", "mag0", mag0);
+  read_free(4, "depthmax", depthmax);
+  wfmt(ilog, "(a12 f10.1)", "depthmax", depthmax);
+
+  auto date_of = [&](const char* question, const char* what, bool first) {
+    wfree(ilog, question);
+    const date_answer d = read_date(4, what, itimeunit, year0, first);
+    wfree(ilog, d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec);
+    return d.t;
+  };
+  const float tlearn = date_of("enter the starting time of learning period", "tlearn", true);
+  const float tstart = date_of("enter the starting time for loglik calculation", "tstart", false);
+  const float tend = date_of("enter the ending time for loglik calculation", "tend", false);
+  const float tlength = tend - tstart;
+
+  float xpar[9] = {};
+  auto param = [&](const char* label, const char* what) {
+    float v = 0;
+    read_free(4, what, v);
+    wfmt(ilog, "(a12 g15.4)", label, v);
+    return v;
+  };
+  xpar[1] = param("mu ", "mu");
+  xpar[2] = param("k ", "k");
+  xpar[3] = fix_p(param("p ", "p"));
+  xpar[4] = param("c ", "c");
+  xpar[5] = param("alpha ", "alpha");
+
+  int ncells = 0;
+  float sum_mu = 0;
+  if (ispacetime == 1) {
+    xpar[6] = param("d ", "d");
+    xpar[7] = fix_q(param("q ", "q"));
+    xpar[8] = param("gamma ", "gamma");
+    const std::string gridfile = read_text(4, 200, 200, "gridfile");
+    wfmt(ilog, "(a30 a200)", "BACKGROUND GRID FILE:      ", gridfile);
+    const float step = param("STEP ", "step");
+    read_grid(gridfile, step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
+              grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
+    wfree(ilog, "ncells", ncells);
+    for (int c = 1; c <= ncells; ++c) sum_mu += grid.valcell[c];
+    wfmt(ilog, "(a12 g15.4)", "sum_mu ", sum_mu);
+  }
+
+  int nlearn = 0, ntarget = 0, ntot = 0;
+  step_w(catfile, itimeunit, year0, mag0, depthmax, tlearn, tstart, tend, step_w_variant{},
+         nlearn, ntarget, ntot);
+  step_t(nlearn, ntot, tstart, tend, mag0, ispacetime, step_t_variant{});
+
+  int nin_grid = 0;
+  if (ispacetime == 1) {
+    wfree(screen, "identification cells");
+    nin_grid = step_g2(nlearn + 1, nlearn, ntot, ncells, backev_formula::B, sum_mu);
+  }
+
+  wfree(screen, "log-likelihood computation");
+  float expn = 0, loglik = 0;
+  if (ispacetime == 1)
+    fitscore_tms(0, nlearn, ntarget, xpar, tlength, expn, loglik);
+  else
+    fitscore_tm(0, nlearn, ntarget, xpar, tlength, expn, loglik);
+
+  open_unknown(15, "LOGLIK.txt");
+  wfmt(15, "(a,f10.1)", "expected number of events", expn);
+  wfree(15, "observed number of events", ntarget);
+  if (ispacetime == 1) wfree(15, "observed number of events inside the grid", nin_grid);
+  wfmt(15, "(a,f10.1)", "LOGLIK", loglik);
+  close_unit(15);
+
+  open_unknown(15, "LOGLIK_tmp.txt");
+  wfmt(15, "(f10.1)", expn);
+  wfree(15, ntarget);
+  wfmt(15, "(f10.1)", loglik);
+  close_unit(15);
+
+  stop_run();
+}

@@ -1,1 +1,131 @@
-// (to be written)
+// Calendar dates and event times.
+//
+// Two time units: days counted from 00:00 of 1 January of a reference year
+// (sums in double precision, rounded to single at the end), and decimal
+// calendar years (single precision throughout).
+#include <cmath>
+#include <string>
+
+#include "fio.h"
+#include "library.h"
+
+namespace {
+
+bool is_leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int month_length(int month, int year) {
+  static const int len[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month == 2 && is_leap(year)) return 29;
+  return len[month];
+}
+
+// Leap years among y0, y0+1, ..., y1-1 (0 unless y1 > y0).
+int leap_days_between(int y0, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    if (is_leap(y)) ++n;
+  return n;
+}
+
+// Days in months 1..imonth-1 of iyear.
+int days_before_month(int imonth, int iyear) {
+  int m = 0;
+  for (int i = 1; i < imonth; ++i) m += month_length(i, iyear);
+  return m;
+}
+
+}  // namespace
+
+void convers_date_time(int itimeunit, int year0, int iyear, int imonth, int& iday, int ihour,
+                       int imin, float sec, float& t) {
+  if (itimeunit == 1)
+    convers_date_time_year(year0, iyear, imonth, iday, ihour, imin, sec, t);
+  else
+    convers_date_time_day(year0, iyear, imonth, iday, ihour, imin, sec, t);
+}
+
+void convers_date_time_day(int year0, int iyear, int imonth, int& iday, int ihour, int imin,
+                           float sec, float& t) {
+  const int leap = iyear > year0 ? leap_days_between(year0, iyear) : 0;
+  const double d = 365.0 * (iyear - year0) + leap;
+  const int m = days_before_month(imonth, iyear);
+  if (iday == 0) iday = 1;
+  double s = static_cast<double>(iday + m - 1);
+  s = s + ihour * 0.041666666666666664;
+  s = s + imin * 0.00069444444444444447;
+  s = s + static_cast<double>(sec) * 0.000011574074074074073;
+  t = static_cast<float>(d + s);
+}
+
+void convers_date_time_year(int /*year0*/, int iyear, int imonth, int& iday, int ihour, int imin,
+                            float sec, float& t) {
+  t = static_cast<float>(iyear);
+  float m = 0.0f;
+  for (int i = 1; i < imonth; ++i) m = m + static_cast<float>(month_length(i, iyear));
+  if (iday == 0) iday = 1;
+  float s = (static_cast<float>(iday) + m) - 1.0f;
+  s = static_cast<float>(ihour) * 0.0416666679f + s;
+  s = static_cast<float>(imin) * 0.000694444461f + s;
+  s = sec * 1.1574074e-5f + s;
+  if (is_leap(iyear))
+    t = t + s * 0.00273224036f;
+  else
+    t = t + s * 0.00273972610f;
+}
+
+void convers_time_date(int itimeunit, int year0, float t, int& iyear, int& imonth, int& iday,
+                       int& ihour, int& imin, float& sec) {
+  if (itimeunit == 1)
+    convers_time_date_year(t, year0, iyear, imonth, iday, ihour, imin, sec);
+  else
+    convers_time_date_day(t, year0, iyear, imonth, iday, ihour, imin, sec);
+}
+
+void convers_time_date_day(float t, int year0, int& iyear, int& imonth, int& iday, int& ihour,
+                           int& imin, float& sec) {
+  // The month search counts forward from year0 until it passes t; a time
+  // that is not finite would never be passed.
+  if (!std::isfinite(t)) fatal("time to date: the time " + std::to_string(t) + " is not finite");
+  const double td = t;
+  iyear = year0;
+  long c = 0;  // days from 1 January year0 to the end of month i
+  int i = 0;
+  for (;;) {
+    ++i;
+    c += month_length(i, iyear);
+    if (td < static_cast<double>(c)) break;
+    if (i == 12) {
+      ++iyear;
+      i = 0;
+    }
+  }
+  imonth = i;
+  c -= month_length(i, iyear);
+  const int whole = static_cast<int>(t);
+  iday = static_cast<int>(whole - c + 1);
+  const double f = 24.0 * (td - static_cast<double>(whole));
+  ihour = static_cast<int>(f);
+  imin = static_cast<int>(60.0 * (f - ihour));
+  sec = static_cast<float>(60.0 * (60.0 * (f - ihour) - imin));
+}
+
+void convers_time_date_year(float t, int /*year0*/, int& iyear, int& imonth, int& iday,
+                            int& ihour, int& imin, float& sec) {
+  iyear = static_cast<int>(t);
+  const float g = t - static_cast<float>(iyear);
+  const float dd = is_leap(iyear) ? 366.0f * g : 365.0f * g;
+  int c = 0;
+  int i = 1;
+  for (;; ++i) {
+    c += month_length(i, iyear);
+    if (dd < static_cast<float>(c) || i == 12) break;
+  }
+  imonth = i;
+  c -= month_length(i, iyear);
+  const int whole = static_cast<int>(dd);
+  iday = whole - c + 1;
+  const float f = 24.0f * (dd - static_cast<float>(whole));
+  ihour = static_cast<int>(f);
+  imin = static_cast<int>(60.0f * (f - static_cast<float>(ihour)));
+  sec = 60.0f * (60.0f * (f - static_cast<float>(ihour)) - static_cast<float>(imin));
+}

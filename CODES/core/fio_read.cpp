@@ -1,1 +1,172 @@
-// (to be written)
+// Free-format (list-directed) and "(aW)" text reading.
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "fio.h"
+
+namespace fio_detail {
+struct line_view {
+  const char* data;
+  std::size_t size;
+  long number;
+  const std::string* file;
+};
+bool next_line(int unit, line_view& out);
+}  // namespace fio_detail
+
+namespace {
+
+using fio_detail::line_view;
+
+inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+const char* kind_name(const rtarget& t) {
+  if (std::holds_alternative<int*>(t)) return "an integer";
+  return "a real number";
+}
+
+[[noreturn]] void bad_value(const line_view& line, std::string_view what, const rtarget& t,
+                            std::string_view token) {
+  fatal(*line.file + ", line " + std::to_string(line.number) + ": expected " + kind_name(t) + " for " +
+        std::string(what) + ", found '" + std::string(token) + "'");
+}
+
+// Optional sign and digits only; false on anything else or on overflow.
+bool parse_int(std::string_view s, int& out) {
+  std::size_t i = 0;
+  bool neg = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
+  if (i == s.size()) return false;
+  long long v = 0;
+  for (; i < s.size(); ++i) {
+    if (!is_digit(s[i])) return false;
+    v = v * 10 + (s[i] - '0');
+    if (v > static_cast<long long>(INT_MAX) + 1) return false;
+  }
+  if (neg) v = -v;
+  if (v > INT_MAX || v < INT_MIN) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+// Checks the Fortran real forms (sign, digits with an optional point, an
+// optional exponent letter e/E/d/D with optional sign and digits) and writes
+// the C form, NUL-terminated, into buf.  False when the token is no real.
+bool normalise_real(std::string_view s, char* buf, std::size_t cap) {
+  if (s.size() + 1 > cap) return false;
+  std::size_t i = 0, o = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) buf[o++] = s[i++];
+  std::size_t digits = 0;
+  while (i < s.size() && is_digit(s[i])) buf[o++] = s[i++], ++digits;
+  if (i < s.size() && s[i] == '.') {
+    buf[o++] = s[i++];
+    while (i < s.size() && is_digit(s[i])) buf[o++] = s[i++], ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < s.size()) {
+    const char c = s[i];
+    if (c != 'e' && c != 'E' && c != 'd' && c != 'D') return false;
+    buf[o++] = 'e';
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) buf[o++] = s[i++];
+    std::size_t edigits = 0;
+    while (i < s.size() && is_digit(s[i])) buf[o++] = s[i++], ++edigits;
+    if (edigits == 0 || i != s.size()) return false;
+  }
+  buf[o] = '\0';
+  return true;
+}
+
+bool store(const rtarget& t, std::string_view token) {
+  if (int* const* pi = std::get_if<int*>(&t)) return parse_int(token, **pi);
+  char small[128];
+  std::string big;
+  char* buf = small;
+  std::size_t cap = sizeof small;
+  if (token.size() + 1 > cap) {
+    big.resize(token.size() + 1);
+    buf = big.data();
+    cap = big.size();
+  }
+  if (!normalise_real(token, buf, cap)) return false;
+  // Overflow gives +-HUGE_VAL (infinity), as the run time reads it; the
+  // conversion rounds correctly either way.
+  if (float* const* pf = std::get_if<float*>(&t)) **pf = std::strtof(buf, nullptr);
+  else *std::get<double*>(t) = std::strtod(buf, nullptr);
+  return true;
+}
+
+}  // namespace
+
+bool read_items(int unit, std::string_view what, std::initializer_list<rtarget> items, bool eof_ok) {
+  line_view line{};
+  auto item = items.begin();
+  if (item == items.end()) {
+    // A read with no item still passes over one record.
+    if (!fio_detail::next_line(unit, line) && !eof_ok)
+      fatal(*line.file + ", line " + std::to_string(line.number) + ": end of file while reading " + std::string(what));
+    return line.data != nullptr;
+  }
+  bool comma_pending = true;  // a comma now would give an empty value
+  while (item != items.end()) {
+    if (!fio_detail::next_line(unit, line)) {
+      if (eof_ok) return false;
+      fatal(*line.file + ", line " + std::to_string(line.number) + ": end of file while reading " + std::string(what));
+    }
+    const char* p = line.data;
+    const char* const end = p + line.size;
+    while (item != items.end()) {
+      while (p < end && is_blank(*p)) ++p;
+      if (p == end) break;
+      if (*p == ',') {
+        if (comma_pending)
+          fatal(*line.file + ", line " + std::to_string(line.number) + ": empty value while reading " +
+                std::string(what));
+        comma_pending = true;
+        ++p;
+        continue;
+      }
+      const char* q = p;
+      while (q < end && !is_blank(*q) && *q != ',') ++q;
+      const std::string_view token(p, static_cast<std::size_t>(q - p));
+      if (!store(*item, token)) bad_value(line, what, *item, token);
+      ++item;
+      p = q;
+      // A comma right after the value is its separator; a second one would
+      // give an empty value.
+      while (p < end && is_blank(*p)) ++p;
+      comma_pending = p < end && *p == ',';
+      if (comma_pending) ++p;
+    }
+    // A line end separates values like a comma does not: it never makes an
+    // empty value.
+    comma_pending = false;
+  }
+  return true;
+}
+
+std::string read_text(int unit, int width, int length, std::string_view what) {
+  line_view line{};
+  if (!fio_detail::next_line(unit, line))
+    fatal(*line.file + ", line " + std::to_string(line.number) + ": end of file while reading " + std::string(what));
+  const std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
+  const std::size_t n = length > 0 ? static_cast<std::size_t>(length) : 0;
+  // The field is the first w characters of the line, blank-padded.  A
+  // field wider than the variable leaves its rightmost characters there.
+  std::string field(line.data, std::min(line.size, w));
+  field.resize(w, ' ');
+  if (w > n) return field.substr(w - n);
+  field.resize(n, ' ');
+  return field;
+}
+
+std::string trim_name(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && text[n - 1] == ' ') --n;
+  return std::string(text.substr(0, n));
+}

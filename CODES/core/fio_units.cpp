@@ -1,1 +1,195 @@
-// (to be written)
+// Unit table: numbered files, standard input and output, and the two ways
+// of stopping a program.
+#include <sys/types.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "fio.h"
+
+void (*stop_hook)() = nullptr;
+
+namespace fio_detail {
+
+// One line of a reading unit, without its line end; data is null at end of
+// file.  Used by the readers in fio_read.cpp.
+struct line_view {
+  const char* data;
+  std::size_t size;
+  long number;              // 1-based line number in the file
+  const std::string* file;  // file name, for messages
+};
+bool next_line(int unit, line_view& out);
+std::FILE* writing_file(int unit);
+
+}  // namespace fio_detail
+
+namespace {
+
+constexpr std::size_t file_buffer = 1 << 16;
+
+struct unit_rec {
+  std::FILE* file = nullptr;
+  std::string name;
+  bool for_reading = false;
+  bool owned = true;  // ours to close (not standard input)
+  long lines = 0;     // lines read so far
+  char* line = nullptr;
+  std::size_t capacity = 0;
+  unit_rec() = default;
+  unit_rec(const unit_rec&) = delete;
+  unit_rec& operator=(const unit_rec&) = delete;
+  ~unit_rec() { std::free(line); }
+};
+
+std::map<int, unit_rec>& table() {
+  static std::map<int, unit_rec> units;
+  return units;
+}
+
+bool stopping = false;
+
+unit_rec* find_unit(int unit) {
+  auto& units = table();
+  auto it = units.find(unit);
+  return it == units.end() ? nullptr : &it->second;
+}
+
+unit_rec& reading_unit(int unit) {
+  if (unit_rec* u = find_unit(unit)) {
+    if (!u->for_reading)
+      fatal("unit " + std::to_string(unit) + " ('" + u->name + "') is open for writing, not reading");
+    return *u;
+  }
+  if (unit == 5) {
+    // Standard input is always there for reading.
+    unit_rec& u = table()[5];
+    u.file = stdin;
+    u.name = "standard input";
+    u.for_reading = true;
+    u.owned = false;
+    return u;
+  }
+  fatal("unit " + std::to_string(unit) + " is not open for reading");
+}
+
+[[noreturn]] void open_failed(std::string_view name, const char* status, int err) {
+  fatal("cannot open file '" + std::string(name) + "' (status " + status + "): " + std::strerror(err));
+}
+
+void release(unit_rec& u) {
+  if (u.file) {
+    if (u.owned) std::fclose(u.file);
+    else std::fflush(u.file);
+  }
+  u.file = nullptr;
+}
+
+}  // namespace
+
+namespace fio_detail {
+
+bool next_line(int unit, line_view& out) {
+  unit_rec& u = reading_unit(unit);
+  out.file = &u.name;
+  const ssize_t n = getline(&u.line, &u.capacity, u.file);
+  if (n < 0) {
+    if (std::ferror(u.file))
+      fatal(u.name + ", line " + std::to_string(u.lines + 1) + ": read error: " + std::strerror(errno));
+    out.data = nullptr;
+    out.size = 0;
+    out.number = u.lines + 1;
+    return false;
+  }
+  std::size_t len = static_cast<std::size_t>(n);
+  if (len > 0 && u.line[len - 1] == '\n') --len;
+  if (len > 0 && u.line[len - 1] == '\r') --len;
+  ++u.lines;
+  out.data = u.line;
+  out.size = len;
+  out.number = u.lines;
+  return true;
+}
+
+std::FILE* writing_file(int unit) {
+  if (unit_rec* u = find_unit(unit)) {
+    if (u->for_reading)
+      fatal("unit " + std::to_string(unit) + " ('" + u->name + "') is open for reading, not writing");
+    return u->file;
+  }
+  if (unit == screen) return stdout;
+  fatal("unit " + std::to_string(unit) + " is not open for writing");
+}
+
+}  // namespace fio_detail
+
+void open_old(int unit, std::string_view name) {
+  close_unit(unit);
+  const std::string path(name);
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) open_failed(name, "old", errno);
+  std::setvbuf(f, nullptr, _IOFBF, file_buffer);
+  unit_rec& u = table()[unit];
+  u.file = f;
+  u.name = path;
+  u.for_reading = true;
+  u.owned = true;
+}
+
+void open_unknown(int unit, std::string_view name) {
+  close_unit(unit);
+  const std::string path(name);
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) open_failed(name, "unknown", errno);
+  std::setvbuf(f, nullptr, _IOFBF, file_buffer);
+  unit_rec& u = table()[unit];
+  u.file = f;
+  u.name = path;
+  u.for_reading = false;
+  u.owned = true;
+}
+
+void close_unit(int unit) {
+  auto& units = table();
+  auto it = units.find(unit);
+  if (it == units.end()) {
+    if (unit == screen) std::fflush(stdout);
+    return;
+  }
+  release(it->second);
+  units.erase(it);
+}
+
+void close_all_units() {
+  auto& units = table();
+  for (auto& entry : units) release(entry.second);
+  units.clear();
+  std::fflush(stdout);
+}
+
+bool unit_is_open(int unit) { return unit == screen || find_unit(unit) != nullptr; }
+
+void stop_run() {
+  if (!stopping) {
+    stopping = true;
+    if (stop_hook) stop_hook();
+  }
+  close_all_units();
+  std::exit(0);
+}
+
+void fatal(std::string_view msg) {
+  // Screen output first, so that the error is the last thing a user sees.
+  std::fflush(stdout);
+  std::fprintf(stderr, "error: %.*s\n", static_cast<int>(msg.size()), msg.data());
+  std::fflush(stderr);
+  if (!stopping) {
+    stopping = true;
+    close_all_units();
+  }
+  std::exit(2);
+}

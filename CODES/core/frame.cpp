@@ -1,1 +1,35 @@
-// (to be written)
+#include "frame.h"
+
+#include <cstdio>
+
+#include "fio.h"
+#include "library.h"
+
+date_answer read_date(int unit, std::string_view what, int itimeunit, int& year0, bool sets_year0) {
+  date_answer d{};
+  read_free(unit, what, d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec);
+  if (sets_year0) year0 = d.iyear;
+  convers_date_time(itimeunit, year0, d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec, d.t);
+  return d;
+}
+
+float fix_p(float p) { return p == 1.0f ? 1.000001f : p; }
+
+float fix_q(float q) { return q == 1.0f ? 1.001f : q; }
+
+void fix_q_bounds(float& qmin, float& qmax) {
+  if (qmin < 1.0f) qmin = 1.0f;
+  if (qmax <= 1.0f) qmax = 1.001f;
+}
+
+std::string numbered_name(std::string_view prefix, int n) {
+  if (n < 1 || n > 99999) fatal("numbered file name: number " + std::to_string(n) +
+                                " outside 1..99999 for prefix '" + std::string(prefix) + "'");
+  char text[8];
+  std::snprintf(text, sizeof text, "%5d", n);
+  // Count the decimal digits as the single-precision value of n drops
+  // below 1 by repeated multiplication by 0.1.
+  int count = 0;
+  for (float x = static_cast<float>(n); x >= 1.0f; x *= 0.1f) ++count;
+  return std::string(prefix) + std::string(text + 5 - count) + ".txt";
+}

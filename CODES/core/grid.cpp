@@ -1,1 +1,216 @@
-// (to be written)
+// Grids of square cells: grid and cell-centre files, cell boxes and areas,
+// sub-cells, the cell of each event, events near the grid, grid result
+// files.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "fio.h"
+#include "library.h"
+
+namespace {
+
+constexpr int gridunit = 15;
+constexpr float huge_value = 3.4028235e38f;
+
+// A real for a message, in as few digits as it needs.
+std::string num(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
+  return text;
+}
+
+// Box and area of cell i from its centre.
+void set_cell(int i, float step, const float* ycell, const float* xcell, float* xcmin,
+              float* xcmax, float* ycmin, float* ycmax, float* areacell) {
+  const float half = 0.5f * step;
+  xcmin[i] = xcell[i] - half;
+  xcmax[i] = xcell[i] + half;
+  ycmin[i] = ycell[i] - half;
+  ycmax[i] = ycell[i] + half;
+  areacell[i] = dist(ycell[i], xcmin[i], ycell[i], xcmax[i]) *
+                dist(ycmin[i], xcell[i], ycmax[i], xcell[i]);
+}
+
+// Outer edges of cells 1..ncells.
+void set_region(int ncells, const float* xcmin, const float* xcmax, const float* ycmin,
+                const float* ycmax) {
+  region.xlatmin = huge_value;
+  region.xlatmax = -huge_value;
+  region.xlonmin = huge_value;
+  region.xlonmax = -huge_value;
+  for (int i = 1; i <= ncells; ++i) {
+    if (ycmin[i] < region.xlatmin) region.xlatmin = ycmin[i];
+    if (ycmax[i] > region.xlatmax) region.xlatmax = ycmax[i];
+    if (xcmin[i] < region.xlonmin) region.xlonmin = xcmin[i];
+    if (xcmax[i] > region.xlonmax) region.xlonmax = xcmax[i];
+  }
+}
+
+// The free-format rendering of one value without a line end, so that a
+// record of a run-time number of reals can be put together: every real
+// takes the same 17 columns, the record's leading blank included in the
+// first, so the record is the concatenation of the single-value records.
+std::string free_piece(float v) {
+  std::string s = free_record({fitem(v)});
+  if (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+void read_grid(const std::string& gridfile, float step, float* ycell, float* xcell, float* valcell,
+               float* xcmin, float* xcmax, float* ycmin, float* ycmax, float* areacell,
+               int& ncells) {
+  for (int i = 1; i <= ncellmax; ++i) valcell[i] = 0.0f;
+  open_old(gridunit, trim_name(std::string_view(gridfile).substr(0, 200)));
+  int n = 0;
+  for (int i = 1; i <= ncellmax; ++i) {
+    if (!read_free_eof(gridunit, "grid record (latitude, longitude, value)", ycell[i], xcell[i],
+                       valcell[i]))
+      break;
+    if (xcell[i] < 0.0f) xcell[i] = xcell[i] + 360.0f;
+    set_cell(i, step, ycell, xcell, xcmin, xcmax, ycmin, ycmax, areacell);
+    n = i;
+  }
+  close_unit(gridunit);
+  ncells = n;
+  set_region(ncells, xcmin, xcmax, ycmin, ycmax);
+  wfree(ilog, "number of cells", ncells);
+}
+
+void read_grid2(const std::string& gridfile, float step, float* ycell, float* xcell, float* xcmin,
+                float* xcmax, float* ycmin, float* ycmax, float* areacell, int& ncells) {
+  open_old(gridunit, trim_name(std::string_view(gridfile).substr(0, 200)));
+  int n = 0;
+  for (int i = 1; i <= ncellmax; ++i) {
+    if (!read_free_eof(gridunit, "cell-centre record (latitude, longitude)", ycell[i], xcell[i]))
+      break;
+    if (xcell[i] < 0.0f) xcell[i] = xcell[i] + 360.0f;
+    set_cell(i, step, ycell, xcell, xcmin, xcmax, ycmin, ycmax, areacell);
+    n = i;
+  }
+  close_unit(gridunit);
+  ncells = n;
+  set_region(ncells, xcmin, xcmax, ycmin, ycmax);
+  wfree(ilog, "number of cells", ncells);
+}
+
+void write_grid(const std::string& resfile, const float* ycell, const float* xcell, const float* v,
+                int ncells, int ncol) {
+  open_unknown(gridunit, trim_name(std::string_view(resfile).substr(0, 100)));
+  // An empty grid gives an empty file.
+  std::string rec;
+  for (int i = 1; i <= ncells; ++i) {
+    rec = free_piece(ycell[i]);
+    rec += free_piece(xcell[i]);
+    for (int k = 1; k <= ncol; ++k) rec += free_piece(v[static_cast<long>(k - 1) * ncellmax + i]);
+    rec += '\n';
+    write_raw(gridunit, rec);
+  }
+  close_unit(gridunit);
+}
+
+namespace {
+
+// Sub-cells of one cell: the columns from west to east, each from south to
+// north; both loops test after their body.  visit(x, y) is called for each
+// and ends the walk by returning false.
+template <class F>
+void for_each_subcell(float ycell, float xcell, float step, float subsize, F visit) {
+  const float xend = xcell + 0.5f * step;
+  const float yend = ycell + 0.5f * step;
+  float x = xcell - 0.5f * step + 0.5f * subsize;
+  do {
+    float y = ycell - 0.5f * step + 0.5f * subsize;
+    do {
+      if (!visit(x, y)) return;
+      y = y + subsize;
+    } while (y <= yend);
+    x = x + subsize;
+  } while (x <= xend);
+}
+
+}  // namespace
+
+void assign_subcells(const float* ycell, const float* xcell, int ncells, float step, float subsize,
+                     int& nsubtot, float* ysub, float* xsub, float* areasub) {
+  // The columns advance by subsize; a size of zero or below never reaches
+  // the cell's edge.
+  if (!(subsize > 0.0f))
+    fatal("sub-cells: the sub-cell size must be positive, got " + num(subsize) +
+          " degrees");
+  // Count first (the same running sums), so that the sub-cell arrays are
+  // never overrun; the count stops as soon as it passes the limit.
+  long count = 0;
+  for (int i = 1; i <= ncells && count <= nsubmax; ++i)
+    for_each_subcell(ycell[i], xcell[i], step, subsize,
+                     [&](float, float) { return ++count <= nsubmax; });
+  if (count > nsubmax)
+    fatal("sub-cells: more than " + std::to_string(nsubmax) + " sub-cells (" +
+          std::to_string(ncells) + " cells, step " + num(step) +
+          " degrees, sub-cell size " + num(subsize) + " degrees)");
+  const float half = 0.5f * subsize;
+  nsubtot = 1;
+  for (int i = 1; i <= ncells; ++i)
+    for_each_subcell(ycell[i], xcell[i], step, subsize, [&](float x, float y) {
+      xsub[nsubtot] = x;
+      ysub[nsubtot] = y;
+      areasub[nsubtot] = dist(y, x - half, y, x + half) * dist(y - half, x, y + half, x);
+      ++nsubtot;
+      return true;
+    });
+}
+
+void identify_cell(int ifirst, int ilast, int ncells, const float* xlon, const float* ylat,
+                   int* igr) {
+  for (int i = ifirst; i <= ilast; ++i) {
+    if (ncells < 1) {
+      igr[i] = 0;
+      continue;
+    }
+    const float x = xlon[i];
+    const float y = ylat[i];
+    int best = 1;
+    float top = -huge_value;
+    for (int j = 1; j <= ncells; ++j) {
+      const float score = (grid2.xcmax[j] - x) * (x - grid2.xcmin[j]) +
+                          (grid2.ycmax[j] - y) * (y - grid2.ycmin[j]);
+      if (score > top) {
+        top = score;
+        best = j;
+      }
+    }
+    // Farther from the chosen centre than the cell's diagonal: outside.
+    if (dist(grid.ycell[best], grid.xcell[best], ylat[i], xlon[i]) >
+        sqrtf(2.0f * grid.areacell[best]))
+      igr[i] = 0;
+    else
+      igr[i] = best;
+  }
+}
+
+void select_eqk_grid(int nlearn, int ntarget, int ncells, float dmax, int& nsel, int* isel) {
+  constexpr int nmax = 100000;
+  static float r[nmax + 1];
+  static int integers[nmax + 1];
+  const int n = nlearn + ntarget;
+  if (n > nevmax)
+    fatal("events near the grid: " + std::to_string(n) + " events, more than the catalogue's " +
+          std::to_string(nevmax));
+  for (int k = 1; k <= nmax; ++k) integers[k] = k;
+  for (int o = 1; o <= n; ++o) {
+    float rlat = huge_value;
+    float rlon = huge_value;
+    for (int j = 1; j <= ncells; ++j) {
+      const float a = std::fabs(cat.ylat[o] - grid.ycell[j]);
+      if (a < rlat) rlat = a;
+      const float b = std::fabs(cat.xlon[o] - grid.xcell[j]);
+      if (b < rlon) rlon = b;
+    }
+    r[o] = rlat > rlon ? rlat : rlon;
+  }
+  nsel = 0;
+  for (int o = nlearn + 1; o <= n; ++o)
+    if (r[o] <= dmax) isel[++nsel] = integers[o];
+}

@@ -1,1 +1,128 @@
-// (to be written)
+#include "worktables.h"
+
+#include <vector>
+
+#include "fio.h"
+#include "library.h"
+
+workdates_rec wdates;
+
+namespace {
+// The reader's own arrays, copied into the working catalogue.
+float t1[nevmax + 1], ylat1[nevmax + 1], xlon1[nevmax + 1], mag1[nevmax + 1], dep1[nevmax + 1];
+
+void copy_rows(int from, int to) {
+  cat.t[to] = t1[from];
+  cat.xmag[to] = mag1[from];
+  cat.ylat[to] = ylat1[from];
+  cat.xlon[to] = xlon1[from];
+  wdates.year1[to] = date.iyear[from];
+  wdates.month1[to] = date.imonth[from];
+  wdates.day1[to] = date.iday[from];
+  wdates.hour1[to] = date.ihour[from];
+  wdates.min1[to] = date.imin[from];
+  wdates.sec1[to] = date.sec[from];
+  wdates.dep[to] = dep1[from];
+}
+
+[[noreturn]] void too_many(const step_w_variant& v) {
+  if (v.message) wfree(ilog, "too many events");
+  stop_run();
+}
+
+// One line of the time-order failure: row, time, date as read, position, magnitude.
+void order_line(int i) {
+  wfree(ilog, i, cat.t[i], wdates.year1[i], wdates.month1[i], wdates.day1[i], wdates.hour1[i],
+        wdates.min1[i], wdates.sec1[i], cat.xlon[i], cat.ylat[i], cat.xmag[i]);
+}
+}  // namespace
+
+void step_w(const std::string& catfile, int itimeunit, int year0, float mag0, float depthmax,
+            float tlearn, float tstart, float tend, const step_w_variant& v, int& nlearn,
+            int& ntarget, int& ntot) {
+  if (v.screen) wfree(screen, "read LEARNING events");
+  read_cat(catfile, itimeunit, year0, mag0, depthmax, tlearn, tstart, nlearn, t1, ylat1, xlon1,
+           mag1, dep1);
+  wfree(ilog, "ntot LEARNING", nlearn);
+  if (v.learn_limit && nlearn > 11999) too_many(v);
+  // The learning rows must be copied before the second read rewrites `date`.
+  for (int i = 1; i <= nlearn; ++i) copy_rows(i, i);
+
+  if (v.screen) wfree(screen, "read TARGET events");
+  read_cat(catfile, itimeunit, year0, mag0, depthmax, tstart, tend, ntarget, t1, ylat1, xlon1,
+           mag1, dep1);
+  wfree(ilog, "ntot TARGET", ntarget);
+  ntot = nlearn + ntarget;
+  if (ntot == 0 || ntot > v.total_limit) too_many(v);
+  for (int k = 1; k <= ntarget; ++k) copy_rows(k, nlearn + k);
+}
+
+void step_t(int nlearn, int ntot, float tstart, float tend, float mag0, int ispacetime,
+            const step_t_variant& v) {
+  if (v.helpers) {
+    for (int i = 1; i <= ntot; ++i) dtend[i] = tend - cat.t[i];
+    for (int i = 1; i <= nlearn; ++i) dtstart[i] = tstart - cat.t[i];
+    for (int i = nlearn + 1; i <= ntot; ++i) dtstart[i] = 0.0f;
+    for (int i = 1; i <= ntot; ++i) dmag[i] = cat.xmag[i] - mag0;
+  }
+
+  // Pair times.  Row i of the packed table holds the pairs (i, i-1), ...,
+  // (i, 1) at base+1, ..., base+i-1.  A negative difference means the
+  // catalogue is not in time order: the first offending pair in the order
+  // (smallest i, then smallest j) is reported and the program stops.
+  const float* t = cat.t;
+  for (long i = 2; i <= ntot; ++i) {
+    float* row = tpair + i * (i - 1) / 2;
+    const float ti = t[i];
+    float lowest = 0.0f;
+    for (long m = 1; m < i; ++m) {
+      const float dt = ti - t[i - m];
+      row[m] = dt;
+      lowest = dt < lowest ? dt : lowest;
+    }
+    if (lowest < 0.0f) {
+      for (int j = 1; j < i; ++j) {
+        if (ti - t[j] < 0.0f) {
+          order_line(static_cast<int>(i));
+          order_line(j);
+          stop_run();
+        }
+      }
+    }
+  }
+
+  if (ispacetime != 1) return;
+  std::vector<dist_point> pt(ntot + 1);
+  for (int i = 1; i <= ntot; ++i) pt[i] = dist_prepare(cat.ylat[i], cat.xlon[i]);
+  for (long i = 2; i <= ntot; ++i) {
+    const long base = i * (i - 1) / 2;
+    const dist_point& pi = pt[i];
+    for (long j = 1; j < i; ++j) {
+      const float d = dist_pre(pi, pt[j]);
+      r2pair[base + i - j] = d * d;
+      if (v.keep_rpair) rpair[base + i - j] = d;
+    }
+  }
+}
+
+int step_g2(int first, int nlearn, int ntot, int ncells, backev_formula f, float sum_mu) {
+  identify_cell(first, ntot, ncells, cat.xlon, cat.ylat, igr);
+  float recip = 0.0f;
+  if (f == backev_formula::A) {
+    float s = 0.0f;
+    for (int c = 1; c <= ncells; ++c) s += grid.valcell[c];
+    recip = 1.0f / s;
+  }
+  int outside = 0;
+  for (int i = nlearn + 1; i <= ntot; ++i) {
+    const int c = igr[i];
+    if (c > 0) {
+      backev[i] = f == backev_formula::A
+                      ? (grid.valcell[c] / grid.areacell[c]) * recip
+                      : grid.valcell[c] / (grid.areacell[c] * sum_mu);
+    } else {
+      ++outside;
+    }
+  }
+  return (ntot - nlearn) - outside;
+}

@@ -1,1 +1,81 @@
-// (to be written)
+// Batched intensities: the conditional intensity at events j1..j2 of the
+// working catalogue for nset parameter vectors, one column of xlam each.
+//
+// The per-event factors are formed once per vector; the Omori factor
+// (tpair + c)^(-p) of each pair is formed once per vector inside the sum over
+// the earlier events, so no pair-sized table is needed.  The earlier events
+// of row j are read from i = j-1 down to 1, which is the ascending run
+// base+1 .. base+j-1 of the packed pair tables (base = j(j-1)/2).
+#include <cmath>
+
+#include "etas.h"
+
+namespace {
+constexpr float pi = 3.1415927f;
+
+// Per-event factors of the current vector.
+float esp2[nevmax + 1];  // exp(2 gamma dmag)
+float d2[nevmax + 1];    // squared kernel scale, km^2
+float cdq[nevmax + 1];   // kernel normalisation
+float esp[nevmax + 1];   // exp(alpha dmag)
+float back[nevmax + 1];  // background rate at the event
+float esp_t[nevmax + 1];
+}  // namespace
+
+void intensity_etas_ts_matrix(const float* mu, const float* k, const float* p, const float* c,
+                              const float* alpha, const float* d, const float* q,
+                              const float* gamma, int j1, int j2, int nset, const float* backev,
+                              float* xlam) {
+  for (int s = 1; s <= nset; ++s) {
+    const float gg = gamma[s] + gamma[s];
+    const float ds = d[s] * d[s];
+    const float qm1 = q[s] - 1.0f;
+    const float cq = qm1 / pi;
+    const float as = alpha[s];
+    for (int i = 1; i <= j2; ++i) esp2[i] = expf(dmag[i] * gg);
+    for (int i = 1; i <= j2; ++i) d2[i] = esp2[i] * ds;
+    for (int i = 1; i <= j2; ++i) cdq[i] = powf(d2[i], qm1) * cq;
+    for (int i = 1; i <= j2; ++i) esp[i] = expf(dmag[i] * as);
+    for (int j = j1; j <= j2; ++j) back[j] = backev[j] * mu[s];
+
+    const float cs = c[s];
+    const float mp = -p[s];
+    const float mq = -q[s];
+    const float ks = k[s];
+    float* col = xlam + static_cast<long>(s - 1) * nevmax;
+    for (int j = j1; j <= j2; ++j) {
+      const long base = static_cast<long>(j) * (j - 1) / 2;
+      const float* tp = tpair + base;
+      const float* r2 = r2pair + base;
+      const float* e = esp + j;
+      const float* cd = cdq + j;
+      const float* dd = d2 + j;
+      float sum = 0.0f;
+      for (int m = 1; m < j; ++m) {
+        const float omori = powf(tp[m] + cs, mp);
+        sum += ((e[-m] * omori) * cd[-m]) * powf(r2[m] + dd[-m], mq);
+      }
+      col[j] = ks * sum + back[j];
+    }
+  }
+}
+
+void intensity_etas_t_matrix(const float* mu, const float* k, const float* p, const float* c,
+                             const float* alpha, int j1, int j2, int nset, float* xlam) {
+  for (int s = 1; s <= nset; ++s) {
+    const float as = alpha[s];
+    for (int i = 1; i <= j2; ++i) esp_t[i] = expf(dmag[i] * as);
+    const float cs = c[s];
+    const float mp = -p[s];
+    const float ks = k[s];
+    const float mus = mu[s];
+    float* col = xlam + static_cast<long>(s - 1) * nevmax;
+    for (int j = j1; j <= j2; ++j) {
+      const float* tp = tpair + static_cast<long>(j) * (j - 1) / 2;
+      const float* e = esp_t + j;
+      float sum = 0.0f;
+      for (int m = 1; m < j; ++m) sum += e[-m] * powf(tp[m] + cs, mp);
+      col[j] = sum * ks + mus;
+    }
+  }
+}

@@ -1,0 +1,213 @@
+// Cost of one log-likelihood evaluation per event pair, beside the cost of a
+// bare single-precision power over the same pairs.
+//
+// The catalogue is HORUS (central Italy), Mw >= 2.0 from 2016-08-01, the
+// first ntot events, one tenth of them learning events.  Every routine runs
+// with the window off (iflag = 0) so that each evaluation does its full work.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "etas.h"
+
+namespace {
+
+double days_since(int year0, int y, int mo, int d, int h, int mi, double sec) {
+  auto leap = [](int yy) { return (yy % 4 == 0 && yy % 100 != 0) || yy % 400 == 0; };
+  static const int cum[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  double days = 0;
+  for (int yy = year0; yy < y; ++yy) days += leap(yy) ? 366 : 365;
+  days += cum[mo - 1] + (mo > 2 && leap(y) ? 1 : 0) + (d - 1);
+  return days + (h + (mi + sec / 60.0) / 60.0) / 24.0;
+}
+
+int loaded = 0;
+int nlearn = 0, ntarget = 0;
+float tlength = 0;
+double npairs = 0;  // pairs that one evaluation visits
+
+void load(int ntot) {
+  if (loaded == ntot) return;
+  FILE* f = std::fopen(SHARED_DATA_DIR "/horus_central_italy.txt", "r");
+  if (!f) {
+    std::fprintf(stderr, "cannot open the HORUS catalogue\n");
+    std::exit(1);
+  }
+  const float t0 = static_cast<float>(days_since(2016, 2016, 8, 1, 0, 0, 0));
+  char line[256];
+  int n = 0;
+  while (n < ntot && std::fgets(line, sizeof line, f)) {
+    int y, mo, d, h, mi;
+    float sec, lat, lon, dep, mag;
+    if (std::sscanf(line, "%d %d %d %d %d %f %f %f %f %f", &y, &mo, &d, &h, &mi, &sec, &lat,
+                    &lon, &dep, &mag) != 10)
+      continue;
+    if (y < 2016 || mag < 2.0f) continue;
+    const float t = static_cast<float>(days_since(2016, y, mo, d, h, mi, sec));
+    if (t <= t0) continue;
+    ++n;
+    cat.t[n] = t;
+    cat.xmag[n] = mag;
+    cat.ylat[n] = lat;
+    cat.xlon[n] = lon;
+  }
+  std::fclose(f);
+  if (n < ntot) {
+    std::fprintf(stderr, "only %d events\n", n);
+    std::exit(1);
+  }
+  nlearn = ntot / 10;
+  ntarget = ntot - nlearn;
+  const float tstart = cat.t[nlearn], tend = cat.t[ntot] + 1.0f;
+  tlength = tend - tstart;
+  for (int i = 1; i <= ntot; ++i) {
+    dtend[i] = tend - cat.t[i];
+    dtstart[i] = i <= nlearn ? tstart - cat.t[i] : 0.0f;
+    dmag[i] = cat.xmag[i] - 2.0f;
+    backev[i] = i > nlearn ? 1.0f / 9000.0f : 0.0f;
+  }
+  for (int i = 2; i <= ntot; ++i) {
+    const float cl = cosf(cat.ylat[i] * 0.017453293f);
+    for (int j = 1; j < i; ++j) {
+      const long l = pair_index(i, j);
+      tpair[l] = cat.t[i] - cat.t[j];
+      const float dx = (cat.xlon[i] - cat.xlon[j]) * cl * 111.19f;
+      const float dy = (cat.ylat[i] - cat.ylat[j]) * 111.19f;
+      r2pair[l] = dx * dx + dy * dy;
+    }
+  }
+  npairs = 0;
+  for (int j = nlearn + 1; j <= ntot; ++j) npairs += j - 1;
+  loaded = ntot;
+}
+
+// mu, k, p, c, alpha, d, q, gamma
+const float base[9] = {0, 0.5f, 0.03f, 1.1f, 0.01f, 1.5f, 0.7f, 1.8f, 0.5f};
+
+std::vector<float> vectors(int nset, int npar) {
+  std::vector<float> x(static_cast<size_t>(npar) * nset + 1);
+  for (int s = 1; s <= nset; ++s)
+    for (int ip = 1; ip <= npar; ++ip)
+      x[(s - 1) * npar + ip] = base[ip] * (1.0f + 0.01f * (s - 1) * (ip == 3 ? 0.1f : 1.0f));
+  return x;
+}
+
+void per_pair(benchmark::State& st, double work) {
+  // Seconds per pair, printed with an SI prefix (n = nanoseconds).
+  st.counters["per_pair"] = benchmark::Counter(
+      work, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void bm_powf(benchmark::State& st, int ntot) {
+  load(ntot);
+  const float c = base[4], mp = -base[3];
+  for (auto _ : st) {
+    float total = 0.0f;
+    for (int j = nlearn + 1; j <= ntot; ++j) {
+      const float* tp = tpair + pair_index(j, 1) - (j - 1);
+      float sum = 0.0f;
+      for (int m = 1; m < j; ++m) sum += powf(tp[m] + c, mp);
+      total += sum;
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  per_pair(st, npairs);
+}
+
+void bm_powf2(benchmark::State& st, int ntot) {
+  load(ntot);
+  const float c = base[4], mp = -base[3], mq = -base[7], d2 = base[6] * base[6];
+  for (auto _ : st) {
+    float total = 0.0f;
+    for (int j = nlearn + 1; j <= ntot; ++j) {
+      const float* tp = tpair + pair_index(j, 1) - (j - 1);
+      const float* r2 = r2pair + pair_index(j, 1) - (j - 1);
+      float sum = 0.0f;
+      for (int m = 1; m < j; ++m) sum += powf(tp[m] + c, mp) * powf(r2[m] + d2, mq);
+      total += sum;
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  per_pair(st, npairs);
+}
+
+void bm_fitscore_tm(benchmark::State& st, int ntot) {
+  load(ntot);
+  const auto x = vectors(1, 5);
+  for (auto _ : st) {
+    float expn, loglik;
+    fitscore_tm(0, nlearn, ntarget, x.data(), tlength, expn, loglik);
+    benchmark::DoNotOptimize(loglik);
+  }
+  per_pair(st, npairs);
+}
+
+void bm_fitscore_tms(benchmark::State& st, int ntot) {
+  load(ntot);
+  const auto x = vectors(1, 8);
+  for (auto _ : st) {
+    float expn, loglik;
+    fitscore_tms(0, nlearn, ntarget, x.data(), tlength, expn, loglik);
+    benchmark::DoNotOptimize(loglik);
+  }
+  per_pair(st, npairs);
+}
+
+void bm_tm_mpi(benchmark::State& st, int ntot, int nset) {
+  load(ntot);
+  const auto x = vectors(nset, 5);
+  std::vector<float> ex(nset + 1), ll(nset + 1);
+  for (auto _ : st) {
+    fitscore_tm_mpi(0, nlearn, ntarget, x.data(), tlength, nset, ex.data(), ll.data());
+    benchmark::DoNotOptimize(ll.data());
+  }
+  per_pair(st, npairs * nset);
+}
+
+void bm_tms_mpi(benchmark::State& st, int ntot, int nset) {
+  load(ntot);
+  const auto x = vectors(nset, 8);
+  std::vector<float> ex(nset + 1), ll(nset + 1);
+  for (auto _ : st) {
+    fitscore_tms_mpi(0, nlearn, ntarget, x.data(), tlength, nset, ex.data(), ll.data());
+    benchmark::DoNotOptimize(ll.data());
+  }
+  per_pair(st, npairs * nset);
+}
+
+}  // namespace
+
+// Smallest time over the repetitions: the least disturbed run.
+double min_of(const std::vector<double>& v) {
+  double m = v.empty() ? 0 : v[0];
+  for (double x : v) m = x < m ? x : m;
+  return m;
+}
+
+int main(int argc, char** argv) {
+  for (int ntot : {2000, 6000, 11999}) {
+    const std::string n = "/ntot:" + std::to_string(ntot);
+    benchmark::RegisterBenchmark(("powf" + n).c_str(), bm_powf, ntot)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", min_of);
+    benchmark::RegisterBenchmark(("fitscore_tm" + n).c_str(), bm_fitscore_tm, ntot)
+        ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", min_of);
+    benchmark::RegisterBenchmark(("fitscore_tm_mpi" + n + "/nset:1").c_str(), bm_tm_mpi, ntot, 1)
+        ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", min_of);
+    benchmark::RegisterBenchmark(("fitscore_tm_mpi" + n + "/nset:10").c_str(), bm_tm_mpi, ntot, 10)
+        ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", min_of);
+    benchmark::RegisterBenchmark(("two_powf" + n).c_str(), bm_powf2, ntot)
+        ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", min_of);
+    benchmark::RegisterBenchmark(("fitscore_tms" + n).c_str(), bm_fitscore_tms, ntot)
+        ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", min_of);
+    benchmark::RegisterBenchmark(("fitscore_tms_mpi" + n + "/nset:1").c_str(), bm_tms_mpi, ntot, 1)
+        ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", min_of);
+    benchmark::RegisterBenchmark(("fitscore_tms_mpi" + n + "/nset:10").c_str(), bm_tms_mpi, ntot, 10)
+        ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", min_of);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,181 @@
+// Conditional intensities, kernel normalisation and expected number of
+// events on catalogues small enough to check by hand.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "etas.h"
+
+namespace {
+
+uint32_t bits(float x) { return std::bit_cast<uint32_t>(x); }
+
+// Clears the rows and pair entries the small catalogues use (the real-window
+// tests of this executable leave thousands of rows behind).
+void clear_tables() {
+  std::memset(&cat, 0, sizeof cat);
+  std::memset(backev, 0, sizeof backev);
+  std::memset(dmag, 0, sizeof dmag);
+  std::memset(dtend, 0, sizeof dtend);
+  std::memset(dtstart, 0, sizeof dtstart);
+  for (int l = 0; l <= 100; ++l) tpair[l] = r2pair[l] = rpair[l] = 0.0f;
+}
+
+// Three events: times 1, 2, 3 (days), magnitudes 3.0, 4.0, 3.5, mag0 = 3,
+// at squared distances r2(2,1) = 4, r2(3,1) = 9, r2(3,2) = 1 km^2.
+void three_events() {
+  clear_tables();
+  const float t[4] = {0, 1.0f, 2.0f, 3.0f};
+  const float m[4] = {0, 3.0f, 4.0f, 3.5f};
+  for (int i = 1; i <= 3; ++i) {
+    cat.t[i] = t[i];
+    cat.xmag[i] = m[i];
+    dmag[i] = m[i] - 3.0f;
+  }
+  tpair[pair_index(2, 1)] = 1.0f;
+  tpair[pair_index(3, 1)] = 2.0f;
+  tpair[pair_index(3, 2)] = 1.0f;
+  r2pair[pair_index(2, 1)] = 4.0f;
+  r2pair[pair_index(3, 1)] = 9.0f;
+  r2pair[pair_index(3, 2)] = 1.0f;
+}
+
+constexpr float k = 0.3f, p = 1.2f, c = 0.05f, alpha = 1.4f, d = 0.8f, q = 1.6f, gam = 0.7f;
+constexpr float mag0 = 3.0f;
+constexpr float pi = 3.1415927f;
+
+TEST(ModelIntensity, TimeOnlyCountsOnlyEarlierPositiveSlots) {
+  three_events();
+  // A slot with a negative time and a large magnitude never counts.
+  cat.t[50] = -1.0f;
+  cat.xmag[50] = 9.0f;
+  const float e1 = (k / powf(2.5f - 1.0f + c, p)) * expf((3.0f - mag0) * alpha);
+  const float e2 = (k / powf(2.5f - 2.0f + c, p)) * expf((4.0f - mag0) * alpha);
+  float want = 0.0f;
+  want += e1;
+  want += e2;
+  EXPECT_EQ(bits(intensity_trigg_etas_t(cat.t, 2.5f, k, p, c, alpha, cat.xmag, mag0)), bits(want));
+  EXPECT_EQ(bits(intensity_etas_t(cat.t, 2.5f, 0.2f, k, p, c, alpha, cat.xmag, mag0)),
+            bits(0.2f + want));
+  // The event at tt itself is left out; nothing precedes the first event.
+  const float only1 = (k / powf(2.0f - 1.0f + c, p)) * expf(0.0f * alpha);
+  EXPECT_EQ(bits(intensity_trigg_etas_t(cat.t, 2.0f, k, p, c, alpha, cat.xmag, mag0)), bits(only1));
+  EXPECT_EQ(intensity_trigg_etas_t(cat.t, 1.0f, k, p, c, alpha, cat.xmag, mag0), 0.0f);
+  EXPECT_EQ(intensity_etas_t(cat.t, 0.5f, 0.2f, k, p, c, alpha, cat.xmag, mag0), 0.2f);
+}
+
+TEST(ModelIntensity, SpaceTimeAtAnEvent) {
+  three_events();
+  auto term = [](float tp, float r2, float m) {
+    const float esp2 = expf((m - mag0) * (gam + gam));
+    const float cdq = powf(esp2 * (d * d), q - 1.0f) * ((q - 1.0f) / pi);
+    return ((k / powf(tp + c, p)) * expf((m - mag0) * alpha) * cdq) *
+           powf(r2 + esp2 * (d * d), -q);
+  };
+  // Event 3: event 2 first (packed index 4), then event 1 (index 5).
+  float want = 0.0f;
+  want += term(1.0f, 1.0f, 4.0f);
+  want += term(2.0f, 9.0f, 3.0f);
+  EXPECT_EQ(bits(intensity_trigg_etas_ts(3, k, p, c, alpha, d, q, gam, mag0)), bits(want));
+  float backrate[nevmax + 1] = {};
+  backrate[3] = 0.01f;
+  EXPECT_EQ(bits(intensity_etas_ts(3, k, p, c, alpha, d, q, gam, mag0, backrate)),
+            bits(0.01f + want));
+  EXPECT_EQ(intensity_trigg_etas_ts(1, k, p, c, alpha, d, q, gam, mag0), 0.0f);
+  // An earlier event at the same time counts with c^(-p).
+  tpair[pair_index(2, 1)] = 0.0f;
+  EXPECT_EQ(bits(intensity_trigg_etas_ts(2, k, p, c, alpha, d, q, gam, mag0)),
+            bits(0.0f + term(0.0f, 4.0f, 3.0f)));
+}
+
+TEST(ModelIntensity, KernelNormalisationIntegratesToOne) {
+  // The integral over the plane of cdq (r^2 + D^2)^(-q) is
+  // cdq * pi * D^(2(1-q)) / (q - 1).
+  for (float qq : {1.001f, 1.2f, 1.5f, 2.5f}) {
+    float esp2[3] = {0, 1.0f, 7.5f};
+    float cdq[3] = {};
+    calc_cdq(2, qq, 1.7f, esp2, cdq);
+    for (int i = 1; i <= 2; ++i) {
+      const double d2 = double(esp2[i]) * 1.7 * 1.7;
+      const double integral = double(cdq[i]) * M_PI * std::pow(d2, 1.0 - qq) / (qq - 1.0);
+      EXPECT_NEAR(integral, 1.0, 2e-5) << "q " << qq << " event " << i;
+    }
+  }
+}
+
+TEST(ModelIntensity, BatchedSpaceTimeColumns) {
+  three_events();
+  backev[1] = 0.002f;
+  backev[2] = 0.003f;
+  backev[3] = 0.004f;
+  const float mu[3] = {0, 0.5f, 0.9f}, kk[3] = {0, 0.3f, 0.1f}, pp[3] = {0, 1.2f, 1.05f};
+  const float cc[3] = {0, 0.05f, 0.01f}, aa[3] = {0, 1.4f, 2.0f}, dd[3] = {0, 0.8f, 2.0f};
+  const float qq[3] = {0, 1.6f, 1.3f}, gg[3] = {0, 0.7f, 0.2f};
+  static float xlam[2 * nevmax + 1];
+  xlam[1] = xlam[nevmax + 1] = -7.0f;  // row 1 is outside j1..j2 and stays
+  intensity_etas_ts_matrix(mu, kk, pp, cc, aa, dd, qq, gg, 2, 3, 2, backev, xlam);
+  for (int s = 1; s <= 2; ++s) {
+    auto term = [&](float tp, float r2, float dm) {
+      const float esp2 = expf(dm * (gg[s] + gg[s]));
+      const float d2 = esp2 * (dd[s] * dd[s]);
+      const float cdq = powf(d2, qq[s] - 1.0f) * ((qq[s] - 1.0f) / pi);
+      const float esp = expf(dm * aa[s]);
+      return ((esp * powf(tp + cc[s], -pp[s])) * cdq) * powf(r2 + d2, -qq[s]);
+    };
+    const float sum2 = 0.0f + term(1.0f, 4.0f, 0.0f);
+    float sum3 = 0.0f;
+    sum3 += term(1.0f, 1.0f, 1.0f);
+    sum3 += term(2.0f, 9.0f, 0.0f);
+    const float* col = xlam + (s - 1) * nevmax;
+    EXPECT_EQ(bits(col[2]), bits(kk[s] * sum2 + backev[2] * mu[s])) << "vector " << s;
+    EXPECT_EQ(bits(col[3]), bits(kk[s] * sum3 + backev[3] * mu[s])) << "vector " << s;
+    EXPECT_EQ(col[1], -7.0f);
+  }
+  // j1 = j2 = 1: the background alone.
+  intensity_etas_ts_matrix(mu, kk, pp, cc, aa, dd, qq, gg, 1, 1, 2, backev, xlam);
+  EXPECT_EQ(bits(xlam[1]), bits(0.002f * 0.5f));
+  EXPECT_EQ(bits(xlam[nevmax + 1]), bits(0.002f * 0.9f));
+}
+
+TEST(ModelIntensity, BatchedTimeOnlyColumns) {
+  three_events();
+  const float mu[3] = {0, 0.5f, 0.9f}, kk[3] = {0, 0.3f, 0.1f}, pp[3] = {0, 1.2f, 1.05f};
+  const float cc[3] = {0, 0.05f, 0.01f}, aa[3] = {0, 1.4f, 2.0f};
+  static float xlam[2 * nevmax + 1];
+  intensity_etas_t_matrix(mu, kk, pp, cc, aa, 1, 3, 2, xlam);
+  for (int s = 1; s <= 2; ++s) {
+    const float* col = xlam + (s - 1) * nevmax;
+    float sum3 = 0.0f;
+    sum3 += expf(1.0f * aa[s]) * powf(1.0f + cc[s], -pp[s]);
+    sum3 += expf(0.0f * aa[s]) * powf(2.0f + cc[s], -pp[s]);
+    EXPECT_EQ(bits(col[1]), bits(0.0f * kk[s] + mu[s]));
+    EXPECT_EQ(bits(col[3]), bits(sum3 * kk[s] + mu[s]));
+  }
+}
+
+TEST(ModelIntensity, ExpectedNumber) {
+  three_events();
+  // Event 1 learns, events 2 and 3 are targets; tstart = 1.5, tend = 4.
+  const float tstart = 1.5f, tend = 4.0f;
+  for (int i = 1; i <= 3; ++i) dtend[i] = tend - cat.t[i];
+  dtstart[1] = tstart - cat.t[1];
+  const float xpar[6] = {0, 0.2f, k, p, c, alpha};
+  float esp[nevmax + 1];
+  float want = 0.0f;
+  want += (expf(0.0f * alpha) / (p - 1.0f)) *
+          (powf(0.5f + c, 1.0f - p) - powf(3.0f + c, 1.0f - p));
+  want += (expf(1.0f * alpha) / (p - 1.0f)) * (powf(c, 1.0f - p) - powf(2.0f + c, 1.0f - p));
+  want += (expf(0.5f * alpha) / (p - 1.0f)) * (powf(c, 1.0f - p) - powf(1.0f + c, 1.0f - p));
+  const float tlength = tend - tstart;
+  EXPECT_EQ(bits(compute_expectedn(1, 2, xpar, tlength, esp)), bits(want * k + tlength * 0.2f));
+  EXPECT_EQ(bits(esp[2]), bits(expf(1.0f * alpha)));
+  // No events, or no triggering: the background alone.
+  EXPECT_EQ(compute_expectedn(0, 0, xpar, tlength, esp), tlength * 0.2f);
+  const float nok[6] = {0, 0.2f, 0.0f, p, c, alpha};
+  EXPECT_EQ(compute_expectedn(1, 2, nok, tlength, esp), tlength * 0.2f);
+}
+
+}  // namespace
