@@ -208,7 +208,7 @@ void vfsa_search(const vfsa_problem& pb, int Nrun, float TMP, float tol, int nm,
       s.hist[s.it] = m;
       if (!(s.flik > vfsa_floor)) {
         if (restarts == vfsa_maxrestart) {
-          say("run " + std::to_string(irun) + ": no start point with a valid log-likelihood after " +
+          say("run " + std::to_string(irun) + ": no valid log-likelihood after " +
               std::to_string(vfsa_maxrestart) + " restarts; best point kept");
           break;
         }

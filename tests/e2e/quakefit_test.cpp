@@ -65,13 +65,13 @@ std::vector<std::string> lines_of(const std::string& text) {
 std::string qf_time_answers(int nrun, const std::string& bounds_p = "1.0 1.6") {
   return std::to_string(nrun) +
          "\n0\n0\ncatalog.txt\n3.0\n9.0\n50.0\n"
-         "2000 1 1 0 0 0.0\n2000 1 1 0 0 0.0\n2000 9 27 0 0 0.0\n"
+         "2000 1 1 0 0 0.0\n2000 1 1 0 0 0.0\n2002 3 11 0 0 0.0\n"
          "0.02 1.0\n0.001 0.2\n" +
          bounds_p + "\n0.001 0.1\n0.2 2.0\n1.0\n5\n0.05\n5\n";
 }
 
 const std::string& synthetic() {
-  static const std::string cat = simulate(truth{}, 270.0, 3.0, 20261221);
+  static const std::string cat = simulate(truth{}, 800.0, 3.0, 20261221);
   return cat;
 }
 
@@ -82,7 +82,7 @@ std::string fitscore_answers(double mu, double k, double p, double c, double alp
   char buf[512];
   std::snprintf(buf, sizeof buf,
                 "0\n0\ncatalog.txt\n3.0\n50.0\n2000 1 1 0 0 0.0\n2000 1 1 0 0 0.0\n"
-                "2000 9 27 0 0 0.0\n%.9g\n%.9g\n%.9g\n%.9g\n%.9g\n",
+                "2002 3 11 0 0 0.0\n%.9g\n%.9g\n%.9g\n%.9g\n%.9g\n",
                 mu, k, p, c, alpha);
   return buf;
 }
@@ -103,7 +103,9 @@ TEST(Quakefit, TimeOnlyRecordsLogAndRecovery) {
   for (const auto& r : rec) {
     ASSERT_EQ(r.size(), 121u) << r;
     EXPECT_EQ(r[75], ' ');
-    EXPECT_EQ(r.substr(79, 1), ".") << r;  // e20.8 mantissa "0.dddddddd"
+    for (int f = 0; f < 5; ++f) EXPECT_EQ(r.substr(15 * f + 11, 1), "E") << r;
+    EXPECT_EQ(r.substr(92, 1), "E") << r;
+    EXPECT_EQ(r.substr(107, 1), "E") << r;
   }
 
   // At least 11 progress lines per run, carrying rank 0 and the run number.
@@ -111,7 +113,9 @@ TEST(Quakefit, TimeOnlyRecordsLogAndRecovery) {
   for (const auto& l : lines_of(w.read("stdout.txt"))) {
     std::istringstream in(l);
     int rank = -1, run = 0;
-    if (in >> rank >> run && rank == 0) (run == 1 ? run1 : run2) += run == 1 || run == 2;
+    if (!(in >> rank >> run) || rank != 0) continue;
+    if (run == 1) ++run1;
+    if (run == 2) ++run2;
   }
   EXPECT_GE(run1, 11);
   EXPECT_GE(run2, 11);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <numbers>
 
 #include "etas.h"
 
@@ -100,7 +101,7 @@ TEST(ModelIntensity, KernelNormalisationIntegratesToOne) {
     calc_cdq(2, qq, 1.7f, esp2, cdq);
     for (int i = 1; i <= 2; ++i) {
       const double d2 = double(esp2[i]) * 1.7 * 1.7;
-      const double integral = double(cdq[i]) * M_PI * std::pow(d2, 1.0 - qq) / (qq - 1.0);
+      const double integral = double(cdq[i]) * std::numbers::pi * std::pow(d2, 1.0 - qq) / (qq - 1.0);
       EXPECT_NEAR(integral, 1.0, 2e-5) << "q " << qq << " event " << i;
     }
   }

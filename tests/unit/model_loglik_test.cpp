@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <numbers>
 #include <limits>
 #include <vector>
 
@@ -255,7 +256,7 @@ TEST_F(RealWindow, SpaceTimeAgreesWithDoublePrecision) {
     double lam = 0;
     for (int i = 1; i < j; ++i) {
       const double dd2 = d * d * std::exp(2 * gam * dmag[i]);
-      const double kern = (q - 1) / M_PI * std::pow(dd2, q - 1) *
+      const double kern = (q - 1) / std::numbers::pi * std::pow(dd2, q - 1) *
                           std::pow(double(r2pair[pair_index(j, i)]) + dd2, -q);
       lam += std::exp(alpha * dmag[i]) * std::pow(double(cat.t[j]) - cat.t[i] + c, -p) * kern;
     }
