@@ -6,6 +6,8 @@
 // with the window off (iflag = 0) so that each evaluation does its full work.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -178,6 +180,54 @@ void bm_tms_mpi(benchmark::State& st, int ntot, int nset) {
   per_pair(st, npairs * nset);
 }
 
+// The machine's speed drifts between runs, so the ratio to the bare power
+// is also measured directly: each iteration times the bare loop and the
+// log-likelihood back to back, and the ratio of the fastest of each is
+// reported.
+float bare_powf(int ntot, bool two) {
+  const float c = base[4], mp = -base[3], mq = -base[7], d2 = base[6] * base[6];
+  float total = 0.0f;
+  for (int j = nlearn + 1; j <= ntot; ++j) {
+    const float* tp = tpair + pair_index(j, 1) - (j - 1);
+    const float* r2 = r2pair + pair_index(j, 1) - (j - 1);
+    float sum = 0.0f;
+    if (two)
+      for (int m = 1; m < j; ++m) sum += powf(tp[m] + c, mp) * powf(r2[m] + d2, mq);
+    else
+      for (int m = 1; m < j; ++m) sum += powf(tp[m] + c, mp);
+    total += sum;
+  }
+  return total;
+}
+
+// kind: 0 fitscore_tm, 1 fitscore_tms, 2 fitscore_tm_mpi, 3 fitscore_tms_mpi
+// (nset vectors; the time per pair is then per pair and vector).
+void bm_ratio(benchmark::State& st, int ntot, int kind, int nset) {
+  load(ntot);
+  const bool spacetime = kind == 1 || kind == 3;
+  const auto x = vectors(nset, spacetime ? 8 : 5);
+  std::vector<float> ex(nset + 1), ll(nset + 1);
+  double best_bare = 1e30, best_ll = 1e30;
+  for (auto _ : st) {
+    auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(bare_powf(ntot, spacetime));
+    auto t1 = std::chrono::steady_clock::now();
+    switch (kind) {
+      case 0: fitscore_tm(0, nlearn, ntarget, x.data(), tlength, ex[1], ll[1]); break;
+      case 1: fitscore_tms(0, nlearn, ntarget, x.data(), tlength, ex[1], ll[1]); break;
+      case 2: fitscore_tm_mpi(0, nlearn, ntarget, x.data(), tlength, nset, ex.data(), ll.data()); break;
+      default: fitscore_tms_mpi(0, nlearn, ntarget, x.data(), tlength, nset, ex.data(), ll.data());
+    }
+    benchmark::DoNotOptimize(ll.data());
+    auto t2 = std::chrono::steady_clock::now();
+    best_bare = std::min(best_bare, std::chrono::duration<double>(t1 - t0).count());
+    best_ll = std::min(best_ll, std::chrono::duration<double>(t2 - t1).count() / nset);
+  }
+  st.counters["bare_ns_per_pair"] = best_bare / npairs * 1e9;
+  st.counters["loglik_ns_per_pair"] = best_ll / npairs * 1e9;
+  st.counters["ratio"] = best_ll / best_bare;
+}
+
 }  // namespace
 
 // Smallest time over the repetitions: the least disturbed run.
@@ -205,6 +255,23 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", min_of);
     benchmark::RegisterBenchmark(("fitscore_tms_mpi" + n + "/nset:10").c_str(), bm_tms_mpi, ntot, 10)
         ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", min_of);
+  }
+  // Paired ratios to the bare powers (time-only to one power per pair,
+  // space-time to two).
+  const char* kinds[4] = {"ratio_fitscore_tm", "ratio_fitscore_tms", "ratio_fitscore_tm_mpi",
+                          "ratio_fitscore_tms_mpi"};
+  for (int ntot : {2000, 6000, 11999}) {
+    for (int kind = 0; kind < 4; ++kind) {
+      for (int nset : {1, 10}) {
+        if (kind < 2 && nset > 1) continue;
+        std::string name = kinds[kind] + std::string("/ntot:") + std::to_string(ntot);
+        if (kind >= 2) name += "/nset:" + std::to_string(nset);
+        const int iters = std::max(3, (ntot > 6000 ? 6 : 20) / nset);
+        benchmark::RegisterBenchmark(name.c_str(), bm_ratio, ntot, kind, nset)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(iters);
+      }
+    }
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -55,7 +55,7 @@ bool parse_int(std::string_view s, int& out) {
 }
 
 // Checks the Fortran real forms (sign, digits with an optional point, an
-// optional exponent letter e/E/d/D with optional sign and digits) and writes
+// optional exponent: letter and/or sign, then digits) and writes
 // the C form, NUL-terminated, into buf.  False when the token is no real.
 bool normalise_real(std::string_view s, char* buf, std::size_t cap) {
   if (s.size() + 1 > cap) return false;
@@ -69,10 +69,13 @@ bool normalise_real(std::string_view s, char* buf, std::size_t cap) {
   }
   if (digits == 0) return false;
   if (i < s.size()) {
+    // The exponent letter may be e, d or q in either case, or left out
+    // before a signed exponent ("1.0+5").
     const char c = s[i];
-    if (c != 'e' && c != 'E' && c != 'd' && c != 'D') return false;
+    const bool letter = c == 'e' || c == 'E' || c == 'd' || c == 'D' || c == 'q' || c == 'Q';
+    if (!letter && c != '+' && c != '-') return false;
     buf[o++] = 'e';
-    ++i;
+    if (letter) ++i;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) buf[o++] = s[i++];
     std::size_t edigits = 0;
     while (i < s.size() && is_digit(s[i])) buf[o++] = s[i++], ++edigits;
@@ -143,8 +146,7 @@ bool read_items(int unit, std::string_view what, std::initializer_list<rtarget> 
       comma_pending = p < end && *p == ',';
       if (comma_pending) ++p;
     }
-    // A line end separates values like a comma does not: it never makes an
-    // empty value.
+    // A line end is a separator of its own; it never makes an empty value.
     comma_pending = false;
   }
   return true;

@@ -1,9 +1,9 @@
 // Record writing: free format (list-directed, as gfortran writes it) and
 // formatted output from Fortran format strings.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,8 +26,10 @@ void pad_left(std::string& out, std::string_view s, std::size_t width) {
 // Decimal digits and exponent of |v| rounded to n significant digits
 // (correctly rounded, exact ties to even): |v| = 0.d1d2...dn * 10^exp.
 // For v == 0 the digits are zeros and exp is 0.
+constexpr int max_decimals = 50;  // the widest d that formats accept
+
 struct sig_digits {
-  char digits[64];
+  char digits[max_decimals + 8];
   int exp;
 };
 
@@ -319,6 +321,9 @@ class format_parser {
           ++i_;
           n.e = number();
         }
+        if (k != 'F' && n.d == 0) fail(std::string(1, c) + " needs at least one digit");
+        if (n.d > max_decimals) fail("more than " + std::to_string(max_decimals) + " decimals");
+        if (n.e > 9) fail("more than 9 exponent digits");
         return n;
       }
       default:
@@ -327,12 +332,21 @@ class format_parser {
   }
 };
 
+// Parsed formats, looked up by the address of the format text (most are
+// literals, written many times); the text itself is compared so that a
+// reused address with new contents is parsed again.
 const format_prog& compiled(std::string_view format) {
-  static std::unordered_map<std::string, format_prog> cache;
-  auto it = cache.find(std::string(format));
-  if (it != cache.end()) return it->second;
-  format_prog prog = format_parser(format).parse();
-  return cache.emplace(std::string(format), std::move(prog)).first->second;
+  struct entry {
+    std::string text;
+    format_prog prog;
+  };
+  static std::unordered_map<const char*, entry> cache;
+  entry& e = cache[format.data()];
+  if (e.text != format || e.prog.top.empty()) {
+    e.prog = format_parser(format).parse();
+    e.text = std::string(format);
+  }
+  return e.prog;
 }
 
 std::string descriptor_name(const node& n) {

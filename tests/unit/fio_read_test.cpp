@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "fio.h"
@@ -42,7 +43,8 @@ TEST_F(ReadFile, ValuesAcrossLinesBlankLinesCommasAndExtraValues) {
       "15.5 extra values ignored\n"
       "1.5e-2  99\n"
       "-2.,.5\t1E3 1.0d0 -1D-3 +7\r\n"
-      "12 0.1\n");
+      "12 0.1\n"
+      "1.0+5 2.5-1 1e39 1e-50\n");
   int nrun = 0, y = 0, mo = 0, d = 0, h = 0, mi = 0;
   float sec = 0, a = 0, b = 0, c = 0, e = 0, f = 0, g = 0;
   double x = 0, z = 0;
@@ -66,6 +68,13 @@ TEST_F(ReadFile, ValuesAcrossLinesBlankLinesCommasAndExtraValues) {
   EXPECT_EQ(g, -1e-3f);
   EXPECT_EQ(x, 7.0);
   EXPECT_EQ(z, 0.1);  // a double target keeps the double rounding
+  // Exponent without its letter; overflow and underflow as the run time
+  // reads them (infinity, zero).
+  read_free(4, "limits", a, b, c, e);
+  EXPECT_EQ(a, 1e5f);
+  EXPECT_EQ(b, 0.25f);
+  EXPECT_EQ(c, std::numeric_limits<float>::infinity());
+  EXPECT_EQ(e, 0.0f);
   EXPECT_FALSE(read_free_eof(4, "more", nrun));
 }
 
