@@ -35,9 +35,9 @@ void run(benchmark::State& state, int ispacetime) {
   for (auto _ : state) step_t(0, ntot, 0.0f, tend, 2.0f, ispacetime, step_t_variant{});
   const double pairs = 0.5 * ntot * (ntot - 1.0);
   state.counters["events"] = ntot;
-  state.counters["ns_per_pair"] = benchmark::Counter(
-      pairs * static_cast<double>(state.iterations()) * 1e-9,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["time_per_pair"] =
+      benchmark::Counter(pairs * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_step_t_time_only(benchmark::State& state) { run(state, 0); }
@@ -51,9 +51,9 @@ void BM_store_per_pair(benchmark::State& state) {
     for (long l = 1; l <= npairs; ++l) tpair[l] = static_cast<float>(l);
     benchmark::ClobberMemory();
   }
-  state.counters["ns_per_pair"] = benchmark::Counter(
-      static_cast<double>(npairs) * static_cast<double>(state.iterations()) * 1e-9,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["time_per_pair"] =
+      benchmark::Counter(static_cast<double>(npairs) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 }  // namespace
 
