@@ -13,77 +13,23 @@
 #include <string>
 #include <vector>
 
+#include "bench_window.h"
 #include "etas.h"
 
 namespace {
 
-double days_since(int year0, int y, int mo, int d, int h, int mi, double sec) {
-  auto leap = [](int yy) { return (yy % 4 == 0 && yy % 100 != 0) || yy % 400 == 0; };
-  static const int cum[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-  double days = 0;
-  for (int yy = year0; yy < y; ++yy) days += leap(yy) ? 366 : 365;
-  days += cum[mo - 1] + (mo > 2 && leap(y) ? 1 : 0) + (d - 1);
-  return days + (h + (mi + sec / 60.0) / 60.0) / 24.0;
-}
-
-int loaded = 0;
 int nlearn = 0, ntarget = 0;
 float tlength = 0;
 double npairs = 0;  // pairs that one evaluation visits
 
 void load(int ntot) {
-  if (loaded == ntot) return;
-  FILE* f = std::fopen(SHARED_DATA_DIR "/horus_central_italy.txt", "r");
-  if (!f) {
-    std::fprintf(stderr, "cannot open the HORUS catalogue\n");
-    std::exit(1);
-  }
-  const float t0 = static_cast<float>(days_since(2016, 2016, 8, 1, 0, 0, 0));
-  char line[256];
-  int n = 0;
-  while (n < ntot && std::fgets(line, sizeof line, f)) {
-    int y, mo, d, h, mi;
-    float sec, lat, lon, dep, mag;
-    if (std::sscanf(line, "%d %d %d %d %d %f %f %f %f %f", &y, &mo, &d, &h, &mi, &sec, &lat,
-                    &lon, &dep, &mag) != 10)
-      continue;
-    if (y < 2016 || mag < 2.0f) continue;
-    const float t = static_cast<float>(days_since(2016, y, mo, d, h, mi, sec));
-    if (t <= t0) continue;
-    ++n;
-    cat.t[n] = t;
-    cat.xmag[n] = mag;
-    cat.ylat[n] = lat;
-    cat.xlon[n] = lon;
-  }
-  std::fclose(f);
-  if (n < ntot) {
-    std::fprintf(stderr, "only %d events\n", n);
-    std::exit(1);
-  }
-  nlearn = ntot / 10;
-  ntarget = ntot - nlearn;
-  const float tstart = cat.t[nlearn], tend = cat.t[ntot] + 1.0f;
-  tlength = tend - tstart;
-  for (int i = 1; i <= ntot; ++i) {
-    dtend[i] = tend - cat.t[i];
-    dtstart[i] = i <= nlearn ? tstart - cat.t[i] : 0.0f;
-    dmag[i] = cat.xmag[i] - 2.0f;
-    backev[i] = i > nlearn ? 1.0f / 9000.0f : 0.0f;
-  }
-  for (int i = 2; i <= ntot; ++i) {
-    const float cl = cosf(cat.ylat[i] * 0.017453293f);
-    for (int j = 1; j < i; ++j) {
-      const long l = pair_index(i, j);
-      tpair[l] = cat.t[i] - cat.t[j];
-      const float dx = (cat.xlon[i] - cat.xlon[j]) * cl * 111.19f;
-      const float dy = (cat.ylat[i] - cat.ylat[j]) * 111.19f;
-      r2pair[l] = dx * dx + dy * dy;
-    }
-  }
+  const bench::window& w = bench::horus_window(ntot, true);
+  nlearn = w.nlearn;
+  ntarget = w.ntarget;
+  tlength = w.tlength;
+  for (int i = 1; i <= ntot; ++i) backev[i] = i > nlearn ? 1.0f / 9000.0f : 0.0f;
   npairs = 0;
   for (int j = nlearn + 1; j <= ntot; ++j) npairs += j - 1;
-  loaded = ntot;
 }
 
 // mu, k, p, c, alpha, d, q, gamma

@@ -3,31 +3,10 @@
 // model), on 11999 real events.
 #include <benchmark/benchmark.h>
 
-#include "fio.h"
-#include "library.h"
-#include "shared.h"
-#include "worktables.h"
+#include "bench_window.h"
 
 namespace {
-int load() {
-  static int n = 0;
-  if (n) return n;
-  ilog = 27;
-  open_unknown(ilog, "/dev/null");
-  int ncat = 0;
-  static float t[nevmax + 1], ylat[nevmax + 1], xlon[nevmax + 1], xmag[nevmax + 1],
-      dep[nevmax + 1];
-  read_cat(SHARED_DATA_DIR "/horus_central_italy.txt", 0, 2009, 2.0f, 100.0f, 0.0f, 1.0e6f, ncat,
-           t, ylat, xlon, xmag, dep);
-  n = ncat < 11999 ? ncat : 11999;
-  for (int i = 1; i <= n; ++i) {
-    cat.t[i] = t[i];
-    cat.ylat[i] = ylat[i];
-    cat.xlon[i] = xlon[i];
-    cat.xmag[i] = xmag[i];
-  }
-  return n;
-}
+int load() { return bench::horus_window(11999, false).ntot; }
 
 void run(benchmark::State& state, int ispacetime) {
   const int ntot = load();

@@ -19,26 +19,11 @@
 #include <memory>
 #include <vector>
 
+#include "bench_window.h"
 #include "etas.h"
 #include "vfsa_internal.h"
 
 namespace {
-
-double days_since(int year0, int y, int mo, int d, int h, int mi, double sec) {
-  auto leap = [](int yy) { return (yy % 4 == 0 && yy % 100 != 0) || yy % 400 == 0; };
-  static const int cum[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-  double days = 0;
-  for (int yy = year0; yy < y; ++yy) days += leap(yy) ? 366 : 365;
-  days += cum[mo - 1] + (mo > 2 && leap(y) ? 1 : 0) + (d - 1);
-  return days + (h + (mi + sec / 60.0) / 60.0) / 24.0;
-}
-
-float flat_dist(float lat1, float lon1, float lat2, float lon2) {
-  const float cl = cosf(0.5f * (lat1 + lat2) * 0.017453293f);
-  const float dx = (lon1 - lon2) * cl * 111.19f;
-  const float dy = (lat1 - lat2) * 111.19f;
-  return sqrtf(dx * dx + dy * dy);
-}
 
 int loaded = 0;
 bool loaded_st = false;
@@ -48,56 +33,15 @@ std::vector<float> mu_xy;
 
 void load(int ntot, bool spacetime) {
   if (loaded == ntot && (loaded_st || !spacetime)) return;
-  FILE* f = std::fopen(SHARED_DATA_DIR "/horus_central_italy.txt", "r");
-  if (!f) {
-    std::fprintf(stderr, "cannot open the HORUS catalogue\n");
-    std::exit(1);
-  }
-  const float t0 = static_cast<float>(days_since(2016, 2016, 8, 1, 0, 0, 0));
-  char line[256];
-  int n = 0;
-  while (n < ntot && std::fgets(line, sizeof line, f)) {
-    int y, mo, d, h, mi;
-    float sec, lat, lon, dep, mag;
-    if (std::sscanf(line, "%d %d %d %d %d %f %f %f %f %f", &y, &mo, &d, &h, &mi, &sec, &lat,
-                    &lon, &dep, &mag) != 10)
-      continue;
-    if (y < 2016 || mag < 2.0f) continue;
-    const float t = static_cast<float>(days_since(2016, y, mo, d, h, mi, sec));
-    if (t <= t0) continue;
-    ++n;
-    cat.t[n] = t;
-    cat.xmag[n] = mag;
-    cat.ylat[n] = lat;
-    cat.xlon[n] = lon;
-  }
-  std::fclose(f);
-  if (n < ntot) {
-    std::fprintf(stderr, "only %d events\n", n);
-    std::exit(1);
-  }
-  nlearn = ntot / 10;
-  ntarget = ntot - nlearn;
-  const float tstart = cat.t[nlearn], tend = cat.t[ntot] + 1.0f;
-  tlength = tend - tstart;
-  for (int i = 1; i <= ntot; ++i) {
-    dtend[i] = tend - cat.t[i];
-    dtstart[i] = i <= nlearn ? tstart - cat.t[i] : 0.0f;
-    dmag[i] = cat.xmag[i] - 2.0f;
-    backev[i] = 0.0f;
-  }
-  for (int i = 2; i <= ntot; ++i)
-    for (int j = 1; j < i; ++j) tpair[pair_index(i, j)] = cat.t[i] - cat.t[j];
+  const bench::window& w = bench::horus_window(ntot, spacetime);
+  nlearn = w.nlearn;
+  ntarget = w.ntarget;
+  tlength = w.tlength;
+  for (int i = 1; i <= ntot; ++i) backev[i] = 0.0f;
   loaded = ntot;
   loaded_st = false;
   if (!spacetime) return;
 
-  for (int i = 2; i <= ntot; ++i)
-    for (int j = 1; j < i; ++j) {
-      const long l = pair_index(i, j);
-      rpair[l] = flat_dist(cat.ylat[i], cat.xlon[i], cat.ylat[j], cat.xlon[j]);
-      r2pair[l] = rpair[l] * rpair[l];
-    }
   // Grid of 0.1-degree cells over the events.
   float la0 = 90, la1 = -90, lo0 = 360, lo1 = -360;
   for (int i = 1; i <= ntot; ++i) {
@@ -123,7 +67,7 @@ void load(int ntot, bool spacetime) {
   for (int k = 1; k <= ncells; ++k)
     for (int i = 1; i <= ntot; ++i)
       dcell[static_cast<long>(k - 1) * ntot + i] =
-          flat_dist(grid.ycell[k], grid.xcell[k], cat.ylat[i], cat.xlon[i]);
+          dist(grid.ycell[k], grid.xcell[k], cat.ylat[i], cat.xlon[i]);
   compute_dp(5, nlearn, ntarget, 1.0f, bandwidth.dp);
   mu_xy.assign(static_cast<size_t>(ncells) * nrunmax + 1, 0.0f);
   loaded_st = true;

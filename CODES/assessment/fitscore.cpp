@@ -28,15 +28,12 @@ int main() {
   read_free(4, "depthmax", depthmax);
   wfmt(ilog, "(a12 f10.1)", "depthmax", depthmax);
 
-  auto date_of = [&](const char* question, const char* what, bool first) {
-    wfree(ilog, question);
-    const date_answer d = read_date(4, what, itimeunit, year0, first);
-    wfree(ilog, d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec);
-    return d.t;
-  };
-  const float tlearn = date_of("enter the starting time of learning period", "tlearn", true);
-  const float tstart = date_of("enter the starting time for loglik calculation", "tstart", false);
-  const float tend = date_of("enter the ending time for loglik calculation", "tend", false);
+  const float tlearn = ask_date(4, "enter the starting time of learning period", "tlearn",
+                                itimeunit, year0, true, false);
+  const float tstart = ask_date(4, "enter the starting time for loglik calculation", "tstart",
+                                itimeunit, year0, false, false);
+  const float tend = ask_date(4, "enter the ending time for loglik calculation", "tend", itimeunit,
+                              year0, false, false);
   const float tlength = tend - tstart;
 
   float xpar[9] = {};

@@ -27,6 +27,14 @@ int leap_days_between(int y0, int y1) {
   return n;
 }
 
+// A month beyond 13 would need the length of a month after December.
+void check_month(int iyear, int imonth, int iday) {
+  if (imonth > 13)
+    fatal("date to time: month " + std::to_string(imonth) + " of the date " +
+          std::to_string(iyear) + " " + std::to_string(imonth) + " " + std::to_string(iday) +
+          " is out of range: the months before it run past December");
+}
+
 // Days in months 1..imonth-1 of iyear.
 int days_before_month(int imonth, int iyear) {
   int m = 0;
@@ -46,6 +54,7 @@ void convers_date_time(int itimeunit, int year0, int iyear, int imonth, int& ida
 
 void convers_date_time_day(int year0, int iyear, int imonth, int& iday, int ihour, int imin,
                            float sec, float& t) {
+  check_month(iyear, imonth, iday);
   const int leap = iyear > year0 ? leap_days_between(year0, iyear) : 0;
   const double d = 365.0 * (iyear - year0) + leap;
   const int m = days_before_month(imonth, iyear);
@@ -59,6 +68,7 @@ void convers_date_time_day(int year0, int iyear, int imonth, int& iday, int ihou
 
 void convers_date_time_year(int /*year0*/, int iyear, int imonth, int& iday, int ihour, int imin,
                             float sec, float& t) {
+  check_month(iyear, imonth, iday);
   t = static_cast<float>(iyear);
   float m = 0.0f;
   for (int i = 1; i < imonth; ++i) m = m + static_cast<float>(month_length(i, iyear));

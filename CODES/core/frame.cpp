@@ -13,6 +13,17 @@ date_answer read_date(int unit, std::string_view what, int itimeunit, int& year0
   return d;
 }
 
+float ask_date(int unit, std::string_view question, std::string_view what, int itimeunit,
+               int& year0, bool sets_year0, bool echo_time) {
+  wfree(ilog, question);
+  const date_answer d = read_date(unit, what, itimeunit, year0, sets_year0);
+  if (echo_time)
+    wfree(ilog, d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec, d.t);
+  else
+    wfree(ilog, d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec);
+  return d.t;
+}
+
 float fix_p(float p) { return p == 1.0f ? 1.000001f : p; }
 
 float fix_q(float q) { return q == 1.0f ? 1.001f : q; }

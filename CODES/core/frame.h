@@ -15,6 +15,12 @@ struct date_answer {
 // answered year before the conversion.  A day 0 is returned as 1.
 date_answer read_date(int unit, std::string_view what, int itimeunit, int& year0, bool sets_year0);
 
+// The same with its question written to the log before the read and its
+// six fields echoed after it as one free-format record, followed by the
+// converted time when echo_time.  Returns the time.
+float ask_date(int unit, std::string_view question, std::string_view what, int itimeunit,
+               int& year0, bool sets_year0, bool echo_time);
+
 // An answered p of exactly 1 becomes 1.000001, a q of exactly 1 becomes 1.001.
 float fix_p(float p);
 float fix_q(float q);

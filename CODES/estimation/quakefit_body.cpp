@@ -53,16 +53,12 @@ void quakefit_run(bool multi) {
   read_free(4, "depthmax", depthmax);
   wfmt(ilog, "(a12 f10.1)", "depthmax ", depthmax);
 
-  auto date_of = [&](const char* question, const char* what, bool first) {
-    wfree(ilog, question);
-    const date_answer d = read_date(4, what, itimeunit, year0, first);
-    wfree(ilog, d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec, d.t);
-    return d.t;
-  };
-  const float tlearn = date_of("enter the starting time of learning period", "tlearn", true);
-  const float tstart =
-      date_of("enter the starting time for parameters estimation", "tstart", false);
-  const float tend = date_of("enter the ending time for parameters estimation", "tend", false);
+  const float tlearn = ask_date(4, "enter the starting time of learning period", "tlearn",
+                                itimeunit, year0, true, true);
+  const float tstart = ask_date(4, "enter the starting time for parameters estimation",
+                                "tstart", itimeunit, year0, false, true);
+  const float tend = ask_date(4, "enter the ending time for parameters estimation", "tend",
+                              itimeunit, year0, false, true);
   const float tlength = tend - tstart;
 
   auto bound = [&](int i, const char* label, const char* what) {

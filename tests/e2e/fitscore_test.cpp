@@ -4,12 +4,10 @@
 namespace {
 using e2e::workdir;
 
-workdir prepared(const std::string& name, const std::string& answers) {
-  workdir w(name);
+void prepare(const workdir& w, const std::string& answers) {
   for (const char* f : {"catalog.txt", "grid.txt"})
     w.copy_in(std::string(TEST_DATA_DIR) + "/fitscore/" + f, f);
   w.copy_in(std::string(TEST_DATA_DIR) + "/fitscore/" + answers, "input_LOGLIK.txt");
-  return w;
 }
 
 struct model_case {
@@ -26,7 +24,8 @@ class FitscoreModels : public ::testing::TestWithParam<model_case> {};
 // answered as exactly 1, a target event outside the grid.
 TEST_P(FitscoreModels, WritesLogAndResultsByteForByte) {
   const model_case& mc = GetParam();
-  workdir w = prepared(mc.name, mc.answers);
+  workdir w(mc.name);
+  prepare(w, mc.answers);
   ASSERT_EQ(w.run_program("fitscore"), 0) << w.read("stderr.txt");
   const std::string dir = std::string("fitscore/") + mc.expected_dir + "/";
   for (const char* f : {"logL.txt", "LOGLIK.txt", "LOGLIK_tmp.txt", "stdout.txt"})
@@ -39,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(Models, FitscoreModels,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Fitscore, CatalogueOutOfTimeOrderStopsWithBothRowsInTheLog) {
-  workdir w = prepared("order", "input_time.txt");
+  workdir w("order");
+  prepare(w, "input_time.txt");
   // Row 4 of the working catalogue (06:00:30 on 3 January) moved before row 3.
   w.write("catalog.txt",
           "2000  1  1 12  0   0.00   38.4100  141.1200   10.00  4.00\n"
@@ -55,7 +55,8 @@ TEST(Fitscore, CatalogueOutOfTimeOrderStopsWithBothRowsInTheLog) {
 }
 
 TEST(Fitscore, NoEventAtAllStopsWithTooManyEvents) {
-  workdir w = prepared("empty", "input_time.txt");
+  workdir w("empty");
+  prepare(w, "input_time.txt");
   w.write("catalog.txt", "");
   ASSERT_EQ(w.run_program("fitscore"), 0);
   const std::string log = w.read("logL.txt");
@@ -67,13 +68,15 @@ TEST(Fitscore, NoEventAtAllStopsWithTooManyEvents) {
 
 TEST(Fitscore, InputErrorsNameTheFileAndExitNonZero) {
   {
-    workdir w = prepared("nocat", "input_time.txt");
+    workdir w("nocat");
+    prepare(w, "input_time.txt");
     std::filesystem::remove(w / "catalog.txt");
     EXPECT_EQ(w.run_program("fitscore"), 2);
     EXPECT_NE(w.read("stderr.txt").find("catalog.txt"), std::string::npos);
   }
   {
-    workdir w = prepared("badrec", "input_time.txt");
+    workdir w("badrec");
+    prepare(w, "input_time.txt");
     w.write("catalog.txt", "2000  1  1 12  0   0.00   38.4100  141.1200   10.00  4.00\n"
                            "2000  1  3  0.5  0   0.00   38.3800  141.0900    8.00  3.00\n");
     EXPECT_EQ(w.run_program("fitscore"), 2);
@@ -82,7 +85,8 @@ TEST(Fitscore, InputErrorsNameTheFileAndExitNonZero) {
     EXPECT_NE(err.find("line 2"), std::string::npos) << err;
   }
   {
-    workdir w = prepared("short", "input_time.txt");
+    workdir w("short");
+    prepare(w, "input_time.txt");
     w.write("input_LOGLIK.txt", "0\n0\ncatalog.txt\n3.0\n");
     EXPECT_EQ(w.run_program("fitscore"), 2);
     EXPECT_NE(w.read("stderr.txt").find("input_LOGLIK.txt"), std::string::npos);

@@ -1,6 +1,9 @@
 // The annealing scheme driven by stand-in likelihoods: the order of the
 // random draws, ties for the run best, convergence at step 11, restarts and
 // their bound, the temperature-step limit.
+#include <bit>
+#include <cstdint>
+
 #include "simann_testcat.h"
 
 namespace {
@@ -30,12 +33,13 @@ void fake_score(int, int, int, const float*, float, int nset, float* expn, float
 
 struct sweep_seen {
   std::vector<float> u, x, xp;
+  float T;
 };
 std::vector<sweep_seen> seen;
 void observe(const vfsa_state& s) {
   const int n = vfsa_nwalk * s.pb->D;
   seen.push_back({std::vector<float>(s.u + 1, s.u + 1 + n), std::vector<float>(s.x + 1, s.x + 1 + n),
-                  std::vector<float>(s.xp + 1, s.xp + 1 + n)});
+                  std::vector<float>(s.xp + 1, s.xp + 1 + n), s.T});
 }
 
 class Scheme : public ::testing::Test {
@@ -60,10 +64,11 @@ class Scheme : public ::testing::Test {
     vfsa_sweep_observer = nullptr;
   }
   // Runs the search; returns its standard output, the records in recs.
-  std::string run(int Nrun, float tol, int nm, std::vector<std::string>& recs) {
+  std::string run(int Nrun, float tol, int nm, std::vector<std::string>& recs,
+                  float TMP = 1.0f) {
     par_file f("scheme");
     const std::string out =
-        captured([&] { vfsa_search(pb, Nrun, 1.0f, tol, nm, r.xopt.data(), r.flik.data(),
+        captured([&] { vfsa_search(pb, Nrun, TMP, tol, nm, r.xopt.data(), r.flik.data(),
                                    r.nexp.data(), r.tcur.data()); });
     recs = f.records();
     return out;
@@ -112,6 +117,60 @@ TEST_F(Scheme, DrawOrderStartPointAndConvergenceAtStep11) {
   EXPECT_EQ(seen.size(), 33u);
   ASSERT_EQ(recs.size(), 1u);
   EXPECT_EQ(r.flik[1], 0.0f);
+}
+
+// Every proposal of every sweep, to the bit, from the walker's value, its
+// uniform and the temperature of the step: v uniform between the values
+// that map to the bounds, y = sgn(v - 1/2) T ((1 + 1/T)^|2v - 1| - 1), all
+// in single precision; the temperature follows the cooling law.  Downhill
+// moves: one uniform r per sweep, and a candidate moves when
+// exp(-(ll - lnew)/T) > r.
+TEST_F(Scheme, ProposalsAndDownhillMovesToTheBit) {
+  const float sc[11] = {0, -0.5f, -1.0f, -2.0f, -4.0f, -8.0f, 0.0f, -0.1f, -0.2f, -3.0f, -6.0f};
+  std::copy(std::begin(sc), std::end(sc), std::begin(lnew10));
+  const float TMP = 3.7f;
+  std::vector<std::string> recs;
+  run(1, 0.5f, 2, recs, TMP);
+  ASSERT_EQ(seen.size(), 22u);  // 11 steps of 2 sweeps
+
+  auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  for (size_t k = 0; k < seen.size(); ++k) {
+    const auto& sw = seen[k];
+    const int it = static_cast<int>(k / 2) + 1;
+    const float Tw = it == 1 ? TMP : TMP * expf(-6.9913149f * powf(static_cast<float>(it - 1), 0.2f));
+    ASSERT_EQ(bits(sw.T), bits(Tw)) << "step " << it;
+    const float rT = 1.0f / sw.T, lT = logf(1.0f + rT);
+    for (int w = 0; w < vfsa_nwalk; ++w)
+      for (int i = 1; i <= 5; ++i) {
+        const int l = w * 5 + i - 1;
+        const float lo = bounds.parmin[i], hi = bounds.parmax[i], R = hi - lo, x = sw.x[l];
+        const float umin = 0.5f * (1.0f - logf(1.0f + ((x - lo) * rT) / R) / lT);
+        const float umax = 0.5f * (logf(1.0f + ((hi - x) * rT) / R) / lT + 1.0f);
+        const float v = sw.u[l] * (umax - umin) + umin;
+        const float sgT = v - 0.5f >= 0.0f ? sw.T : -sw.T;
+        const float y = (powf(1.0f + rT, std::fabs(2.0f * v - 1.0f)) - 1.0f) * sgT;
+        ASSERT_EQ(bits(sw.xp[l]), bits(R * y + x)) << "sweep " << k << " walker " << w + 1;
+      }
+  }
+
+  // Sweep 1 starts with every walker at the start point, ll = 0: walker 6
+  // (a tie) moves uphill, the others are downhill candidates.
+  std::mt19937 g;
+  std::seed_seq seq{seed4[0], seed4[1], seed4[2], seed4[3]};
+  g.seed(seq);
+  for (int j = 0; j < 5 + 50; ++j) vfsa_uniform(g);
+  const float rdown = vfsa_uniform(g);
+  int moved = 0, stayed = 0;
+  for (int w = 1; w <= vfsa_nwalk; ++w) {
+    const bool move = w == 6 || expf(-(0.0f - sc[w]) / TMP) > rdown;
+    (move ? moved : stayed)++;
+    for (int i = 1; i <= 5; ++i) {
+      const int l = (w - 1) * 5 + i - 1;
+      EXPECT_EQ(seen[1].x[l], move ? seen[0].xp[l] : seen[0].x[l]) << "walker " << w;
+    }
+  }
+  EXPECT_GT(moved, 1);
+  EXPECT_GT(stayed, 0);
 }
 
 // Equal best proposals: the lowest walker among them becomes the run best.

@@ -1,0 +1,215 @@
+// The program frame (date answers, fix-ups of p and q, numbered names) and
+// the working catalogue steps: the two reads, the time-order check and the
+// background density at the target events.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core_testutil.h"
+#include "fio.h"
+#include "frame.h"
+#include "library.h"
+#include "worktables.h"
+
+namespace {
+
+TEST(NumberedName, EveryNumberGivesItsDecimalDigits) {
+  EXPECT_EQ(numbered_name("decl", 12), "decl12.txt");
+  EXPECT_EQ(numbered_name("PAR_ETAS", 1), "PAR_ETAS1.txt");
+  EXPECT_EQ(numbered_name("u_xy", 10), "u_xy10.txt");
+  EXPECT_EQ(numbered_name("KT_", 99999), "KT_99999.txt");
+  // The digit count comes from repeated single-precision products by 0.1;
+  // it must agree with the plain decimal form for every supported number.
+  for (int n = 1; n <= 99999; ++n)
+    if (numbered_name("x", n) != "x" + std::to_string(n) + ".txt") {
+      ADD_FAILURE() << "number " << n << " gives " << numbered_name("x", n);
+      break;
+    }
+}
+
+TEST(FixUps, OnlyExactOnesChange) {
+  EXPECT_EQ(fix_p(1.0f), 1.00000095367431640625f);
+  EXPECT_EQ(fix_q(1.0f), 1.00100004673004150390625f);
+  for (float v : {1.0000001f, 0.9999999f, 1.2f, 0.0f}) {
+    EXPECT_EQ(fix_p(v), v);
+    EXPECT_EQ(fix_q(v), v);
+  }
+  struct row {
+    float lo, hi, want_lo, want_hi;
+  };
+  const row rows[] = {{0.5f, 0.9f, 1.0f, 1.001f},
+                      {1.0f, 1.0f, 1.0f, 1.001f},
+                      {1.2f, 2.0f, 1.2f, 2.0f},
+                      {0.99999994f, 1.0000001f, 1.0f, 1.0000001f}};
+  for (const row& r : rows) {
+    float lo = r.lo, hi = r.hi;
+    fix_q_bounds(lo, hi);
+    EXPECT_EQ(lo, r.want_lo);
+    EXPECT_EQ(hi, r.want_hi);
+  }
+}
+
+TEST(ReadDate, FirstAnswerSetsYear0AndDayZeroBecomesOne) {
+  core_test::scratch dir("frame_dates");
+  // Values spread over lines and blank lines, extra values ignored.
+  const std::string f = dir.write("answers.txt",
+                                  "2001 3 0\n\n 6 30 15.0 99\n"
+                                  "2002,1,1,0,0,0.0\n");
+  open_old(4, f);
+  int year0 = 0;
+  const date_answer a = read_date(4, "first", 0, year0, true);
+  EXPECT_EQ(year0, 2001);
+  EXPECT_EQ(a.iday, 1);
+  EXPECT_EQ(a.t, static_cast<float>(59.0 + 6 * 0.041666666666666664 +
+                                    30 * 0.00069444444444444447 +
+                                    15.0 * 0.000011574074074074073));
+  const date_answer b = read_date(4, "second", 0, year0, false);
+  EXPECT_EQ(year0, 2001);
+  EXPECT_EQ(b.t, 365.0f);
+  close_unit(4);
+}
+
+TEST(DateToTimeDeath, MonthPastTheCalendarStops) {
+  // Month 13 counts the twelve months before it; a later month has no
+  // lengths left to count.
+  int day = 1;
+  float t = 0.0f;
+  convers_date_time(0, 2001, 2001, 13, day, 0, 0, 0.0f, t);
+  EXPECT_EQ(t, 365.0f);
+  convers_date_time(1, 2001, 2001, 13, day, 0, 0, 0.0f, t);
+  EXPECT_EQ(t, 2001.0f + 365.0f * 0.00273972610f);
+  EXPECT_EXIT(convers_date_time(0, 2001, 2001, 14, day, 0, 0, 0.0f, t),
+              ::testing::ExitedWithCode(2), "month 14");
+  EXPECT_EXIT(convers_date_time(1, 2001, 2001, 40, day, 0, 0, 0.0f, t),
+              ::testing::ExitedWithCode(2), "month 40");
+}
+
+// A catalogue of `n` events, one a day from 2 January 2000 at 00:00: times
+// 1, 2, ... in days from year0 2000.
+std::string daily_catalog(int n) {
+  std::string s;
+  for (int i = 1; i <= n; ++i)
+    s += "2000 1 " + std::to_string(i + 1) + " 0 0 0.0 42.0 13.0 5.0 3.0\n";
+  return s;
+}
+
+TEST(StepW, LearningThenTargetRowsWithTheirDates) {
+  core_test::scratch dir("stepw_rows");
+  const std::string f = dir.write("cat.txt", daily_catalog(6));
+  ilog = 27;
+  open_unknown(ilog, dir.file("log.txt"));
+  int nlearn = 0, ntarget = 0, ntot = 0;
+  step_w_variant v;
+  v.screen = false;
+  // Learning (0.5, 3], target (3, 5]: events at 1, 2, 3 then 4, 5.
+  step_w(f, 0, 2000, 3.0f, 30.0f, 0.5f, 3.0f, 5.0f, v, nlearn, ntarget, ntot);
+  close_unit(ilog);
+  EXPECT_EQ(nlearn, 3);
+  EXPECT_EQ(ntarget, 2);
+  EXPECT_EQ(ntot, 5);
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_EQ(cat.t[i], static_cast<float>(i));
+    EXPECT_EQ(wdates.day1[i], i + 1);
+  }
+  EXPECT_EQ(dir.read("log.txt"),
+            free_record({"ntot LEARNING", 3}) + free_record({"ntot TARGET", 2}));
+}
+
+TEST(StepWDeath, EmptyOrOverfullCatalogueStops) {
+  core_test::scratch dir("stepw_limit");
+  const std::string f = dir.write("cat.txt", daily_catalog(6));
+  auto run = [&](const char* log, float tlearn, float tstart, float tend, step_w_variant v) {
+    ilog = 27;
+    open_unknown(ilog, dir.file(log));
+    int nlearn = 0, ntarget = 0, ntot = 0;
+    step_w(f, 0, 2000, 3.0f, 30.0f, tlearn, tstart, tend, v, nlearn, ntarget, ntot);
+    std::exit(7);  // not reached
+  };
+  step_w_variant v;
+  v.screen = false;
+  EXPECT_EXIT(run("none.txt", 10.0f, 20.0f, 30.0f, v), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(dir.read("none.txt"), free_record({"ntot LEARNING", 0}) +
+                                      free_record({"ntot TARGET", 0}) +
+                                      free_record({"too many events"}));
+  // A limit of 4 rows: 3 learning + 2 target events are too many; without
+  // a message the log ends at the counts.
+  v.total_limit = 4;
+  v.message = false;
+  EXPECT_EXIT(run("full.txt", 0.5f, 3.0f, 5.0f, v), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(dir.read("full.txt"),
+            free_record({"ntot LEARNING", 3}) + free_record({"ntot TARGET", 2}));
+}
+
+TEST(StepTDeath, FirstPairOutOfOrderIsReportedLaterRowFirst) {
+  core_test::scratch dir("stept_order");
+  // Times 1, 2, 2, 4, 5, 6, 4.5, 8: row 7 lies below rows 5 and 6 but not
+  // below rows 1 to 4; rows 2 and 3 share a time, which passes.
+  const std::string f = dir.write("cat.txt",
+                                  "2000 1 2 0 0 0.0 42.0 13.0 5.0 3.0\n"
+                                  "2000 1 3 0 0 0.0 42.0 13.0 5.0 3.0\n"
+                                  "2000 1 3 0 0 0.0 42.0 13.0 5.0 3.0\n"
+                                  "2000 1 5 0 0 0.0 42.0 13.0 5.0 3.0\n"
+                                  "2000 1 6 0 0 0.0 42.0 13.0 5.0 3.0\n"
+                                  "2000 1 7 0 0 0.0 42.0 13.0 5.0 3.0\n"
+                                  "2000 1 5 12 0 0.0 42.5 13.5 5.0 3.5\n"
+                                  "2000 1 9 0 0 0.0 42.0 13.0 5.0 3.0\n");
+  auto run = [&] {
+    ilog = 27;
+    open_unknown(ilog, dir.file("log.txt"));
+    int nlearn = 0, ntarget = 0, ntot = 0;
+    step_w_variant v;
+    v.screen = false;
+    step_w(f, 0, 2000, 3.0f, 30.0f, 0.0f, 100.0f, 200.0f, v, nlearn, ntarget, ntot);
+    step_t(nlearn, ntot, 100.0f, 200.0f, 3.0f, 1, step_t_variant{});
+    std::exit(7);  // not reached
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+  const std::string want =
+      free_record({"ntot LEARNING", 8}) + free_record({"ntot TARGET", 0}) +
+      free_record({7, 4.5f, 2000, 1, 5, 12, 0, 0.0f, 13.5f, 42.5f, 3.5f}) +
+      free_record({5, 5.0f, 2000, 1, 6, 0, 0, 0.0f, 13.0f, 42.0f, 3.0f});
+  EXPECT_EQ(dir.read("log.txt"), want);
+}
+
+TEST(StepG2, FormulasAndTheCountInsideTheGrid) {
+  core_test::scratch dir("stepg2");
+  ilog = 27;
+  open_unknown(ilog, dir.file("log.txt"));
+  const std::string g = dir.write("grid.txt", "40.5 10.5 2.0\n40.5 11.5 6.0\n");
+  int ncells = 0;
+  read_grid(g, 1.0f, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
+            grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
+  close_unit(ilog);
+  ASSERT_EQ(ncells, 2);
+  // Row 1 (learning) outside; target rows 2 and 3 in cells 1 and 2, row 4
+  // far outside.
+  const float lat[] = {0, 30.0f, 40.4f, 40.6f, 50.0f};
+  const float lon[] = {0, 10.0f, 10.3f, 11.7f, 20.0f};
+  for (int i = 1; i <= 4; ++i) {
+    cat.ylat[i] = lat[i];
+    cat.xlon[i] = lon[i];
+    backev[i] = 0.0f;
+  }
+  // The program's own sum (here 16) enters formula B only; formula A
+  // forms the sum of the cells (8).
+  igr[1] = 99;
+  EXPECT_EQ(step_g2(2, 1, 4, ncells, backev_formula::B, 16.0f), 2);
+  EXPECT_EQ(igr[1], 99);  // learning rows untouched from row nlearn + 1
+  EXPECT_EQ(igr[2], 1);
+  EXPECT_EQ(igr[3], 2);
+  EXPECT_EQ(igr[4], 0);
+  EXPECT_EQ(backev[1], 0.0f);
+  EXPECT_EQ(backev[2], 2.0f / (grid.areacell[1] * 16.0f));
+  EXPECT_EQ(backev[3], 6.0f / (grid.areacell[2] * 16.0f));
+  EXPECT_EQ(backev[4], 0.0f);
+
+  EXPECT_EQ(step_g2(1, 1, 4, ncells, backev_formula::A, 16.0f), 2);
+  EXPECT_EQ(igr[1], 0);
+  EXPECT_EQ(backev[1], 0.0f);
+  EXPECT_EQ(backev[2], (2.0f / grid.areacell[1]) * (1.0f / 8.0f));
+  EXPECT_EQ(backev[3], (6.0f / grid.areacell[2]) * (1.0f / 8.0f));
+  EXPECT_EQ(backev[4], 0.0f);
+}
+
+}  // namespace
