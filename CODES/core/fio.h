@@ -13,6 +13,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -73,6 +74,7 @@ std::string trim_name(std::string_view text);
 using fitem = std::variant<int, float, double, std::string_view>;
 
 // Free format (list-directed) record, as gfortran writes it.
+std::string free_record(std::span<const fitem> items);
 std::string free_record(std::initializer_list<fitem> items);
 // Formatted record(s) from a Fortran format string such as "(a12 g15.4)"
 // or "(5e15.5,1x,1e20.8,1e15.5,i10,1e15.5)".  Format reversion starts a new
@@ -80,6 +82,7 @@ std::string free_record(std::initializer_list<fitem> items);
 // with '\n'.
 std::string fmt_record(std::string_view format, std::initializer_list<fitem> items);
 
+void write_items_free(int unit, std::span<const fitem> items);
 void write_items_free(int unit, std::initializer_list<fitem> items);
 void write_items_fmt(int unit, std::string_view format, std::initializer_list<fitem> items);
 

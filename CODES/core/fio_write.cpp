@@ -549,6 +549,10 @@ class fmt_writer {
 }  // namespace
 
 std::string free_record(std::initializer_list<fitem> items) {
+  return free_record(std::span<const fitem>(items.begin(), items.size()));
+}
+
+std::string free_record(std::span<const fitem> items) {
   std::string out;
   bool first = true;
   bool prev_text = false;
@@ -570,6 +574,10 @@ std::string fmt_record(std::string_view format, std::initializer_list<fitem> ite
 }
 
 void write_items_free(int unit, std::initializer_list<fitem> items) {
+  write_items_free(unit, std::span<const fitem>(items.begin(), items.size()));
+}
+
+void write_items_free(int unit, std::span<const fitem> items) {
   std::FILE* f = fio_detail::writing_file(unit);
   const std::string rec = free_record(items);
   std::fwrite(rec.data(), 1, rec.size(), f);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "fio.h"
 #include "library.h"
@@ -45,16 +46,6 @@ void set_region(int ncells, const float* xcmin, const float* xcmax, const float*
     if (xcmin[i] < region.xlonmin) region.xlonmin = xcmin[i];
     if (xcmax[i] > region.xlonmax) region.xlonmax = xcmax[i];
   }
-}
-
-// The free-format rendering of one value without a line end, so that a
-// record of a run-time number of reals can be put together: every real
-// takes the same 17 columns, the record's leading blank included in the
-// first, so the record is the concatenation of the single-value records.
-std::string free_piece(float v) {
-  std::string s = free_record({fitem(v)});
-  if (!s.empty() && s.back() == '\n') s.pop_back();
-  return s;
 }
 
 }  // namespace
@@ -100,13 +91,12 @@ void write_grid(const std::string& resfile, const float* ycell, const float* xce
                 int ncells, int ncol) {
   open_unknown(gridunit, trim_name(std::string_view(resfile).substr(0, 100)));
   // An empty grid gives an empty file.
-  std::string rec;
+  std::vector<fitem> rec(2 + static_cast<size_t>(ncol > 0 ? ncol : 0));
   for (int i = 1; i <= ncells; ++i) {
-    rec = free_piece(ycell[i]);
-    rec += free_piece(xcell[i]);
-    for (int k = 1; k <= ncol; ++k) rec += free_piece(v[static_cast<long>(k - 1) * ncellmax + i]);
-    rec += '\n';
-    write_raw(gridunit, rec);
+    rec[0] = ycell[i];
+    rec[1] = xcell[i];
+    for (int k = 1; k <= ncol; ++k) rec[1 + k] = v[static_cast<long>(k - 1) * ncellmax + i];
+    write_items_free(gridunit, rec);
   }
   close_unit(gridunit);
 }
