@@ -127,31 +127,24 @@ std::FILE* writing_file(int unit) {
 
 }  // namespace fio_detail
 
-void open_old(int unit, std::string_view name) {
+namespace {
+void open_unit(int unit, std::string_view name, bool for_reading) {
   close_unit(unit);
   const std::string path(name);
-  std::FILE* f = std::fopen(path.c_str(), "r");
-  if (!f) open_failed(name, "old", errno);
+  std::FILE* f = std::fopen(path.c_str(), for_reading ? "r" : "w");
+  if (!f) open_failed(name, for_reading ? "old" : "unknown", errno);
   std::setvbuf(f, nullptr, _IOFBF, file_buffer);
   unit_rec& u = table()[unit];
   u.file = f;
   u.name = path;
-  u.for_reading = true;
+  u.for_reading = for_reading;
   u.owned = true;
 }
+}  // namespace
 
-void open_unknown(int unit, std::string_view name) {
-  close_unit(unit);
-  const std::string path(name);
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) open_failed(name, "unknown", errno);
-  std::setvbuf(f, nullptr, _IOFBF, file_buffer);
-  unit_rec& u = table()[unit];
-  u.file = f;
-  u.name = path;
-  u.for_reading = false;
-  u.owned = true;
-}
+void open_old(int unit, std::string_view name) { open_unit(unit, name, true); }
+
+void open_unknown(int unit, std::string_view name) { open_unit(unit, name, false); }
 
 void close_unit(int unit) {
   auto& units = table();

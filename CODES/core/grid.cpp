@@ -50,16 +50,22 @@ void set_region(int ncells, const float* xcmin, const float* xcmax, const float*
 
 }  // namespace
 
-void read_grid(const std::string& gridfile, float step, float* ycell, float* xcell, float* valcell,
-               float* xcmin, float* xcmax, float* ycmin, float* ycmax, float* areacell,
-               int& ncells) {
-  for (int i = 1; i <= ncellmax; ++i) valcell[i] = 0.0f;
+namespace {
+
+// Grid or cell-centre file into the cells: with values when valcell is
+// given.  Records cut short by the end of the file are not counted.
+void read_cells(const std::string& gridfile, float step, float* ycell, float* xcell,
+                float* valcell, float* xcmin, float* xcmax, float* ycmin, float* ycmax,
+                float* areacell, int& ncells) {
   open_old(gridunit, trim_name(std::string_view(gridfile).substr(0, 200)));
   int n = 0;
   for (int i = 1; i <= ncellmax; ++i) {
-    if (!read_free_eof(gridunit, "grid record (latitude, longitude, value)", ycell[i], xcell[i],
-                       valcell[i]))
-      break;
+    const bool got =
+        valcell ? read_free_eof(gridunit, "grid record (latitude, longitude, value)", ycell[i],
+                                xcell[i], valcell[i])
+                : read_free_eof(gridunit, "cell-centre record (latitude, longitude)", ycell[i],
+                                xcell[i]);
+    if (!got) break;
     if (xcell[i] < 0.0f) xcell[i] = xcell[i] + 360.0f;
     set_cell(i, step, ycell, xcell, xcmin, xcmax, ycmin, ycmax, areacell);
     n = i;
@@ -70,21 +76,18 @@ void read_grid(const std::string& gridfile, float step, float* ycell, float* xce
   wfree(ilog, "number of cells", ncells);
 }
 
+}  // namespace
+
+void read_grid(const std::string& gridfile, float step, float* ycell, float* xcell, float* valcell,
+               float* xcmin, float* xcmax, float* ycmin, float* ycmax, float* areacell,
+               int& ncells) {
+  for (int i = 1; i <= ncellmax; ++i) valcell[i] = 0.0f;
+  read_cells(gridfile, step, ycell, xcell, valcell, xcmin, xcmax, ycmin, ycmax, areacell, ncells);
+}
+
 void read_grid2(const std::string& gridfile, float step, float* ycell, float* xcell, float* xcmin,
                 float* xcmax, float* ycmin, float* ycmax, float* areacell, int& ncells) {
-  open_old(gridunit, trim_name(std::string_view(gridfile).substr(0, 200)));
-  int n = 0;
-  for (int i = 1; i <= ncellmax; ++i) {
-    if (!read_free_eof(gridunit, "cell-centre record (latitude, longitude)", ycell[i], xcell[i]))
-      break;
-    if (xcell[i] < 0.0f) xcell[i] = xcell[i] + 360.0f;
-    set_cell(i, step, ycell, xcell, xcmin, xcmax, ycmin, ycmax, areacell);
-    n = i;
-  }
-  close_unit(gridunit);
-  ncells = n;
-  set_region(ncells, xcmin, xcmax, ycmin, ycmax);
-  wfree(ilog, "number of cells", ncells);
+  read_cells(gridfile, step, ycell, xcell, nullptr, xcmin, xcmax, ycmin, ycmax, areacell, ncells);
 }
 
 void write_grid(const std::string& resfile, const float* ycell, const float* xcell, const float* v,
