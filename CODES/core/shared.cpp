@@ -21,4 +21,6 @@ logic_rec logic;
 int ilog;
 int iproc;
 bandwidth_rec bandwidth;
+par_rec par;
+globe_rec globe;
 int imed;

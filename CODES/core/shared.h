@@ -116,6 +116,23 @@ struct bandwidth_rec {
 };
 extern bandwidth_rec bandwidth;
 
+// Parameter record of the simulating programs, filled from their answers.
+struct par_rec {
+  float mu, k, p, c, alpha, d, q, gamma, mag0, pi, bvalue, magmax;
+};
+extern par_rec par;
+
+// State of the suite's random-number generator: constants, and the
+// initial, block-start and current seeds of the 32 virtual generators.
+struct globe_rec {
+  int m1, m2, a1, a2, a1w, a2w, a1vw, a2vw;
+  int ig1[33], ig2[33];
+  int lg1[33], lg2[33];
+  int cg1[33], cg2[33];
+  bool qanti[33];
+};
+extern globe_rec globe;
+
 // Median position.
 extern int imed;
 

@@ -1,0 +1,29 @@
+// The suite's own random-number generator: L'Ecuyer's combined
+// multiplicative congruential generator split into 32 virtual generators
+// (only generator 1 is drawn from), seeded with setall or, at the first
+// draw, from the clock; and Walker's alias table.  Arrays are 1-based.
+#pragma once
+
+// Next uniform number in (0, 1) of the current generator.
+float ranf();
+// Next raw value, 1..2147483562, of the current generator.
+int ignlgi();
+// Seeds generator 1 with (iseed1, iseed2) and every other from it.
+void setall(int iseed1, int iseed2);
+// Whether setall has been called.
+void rgnqsd(bool& qssd);
+void getcgn(int& g);
+void setcgn(int g);
+// Resets the current generator: -1 initial seeds, 0 block start, 1 next block.
+void initgn(int isdtyp);
+// (a*s) mod m exactly.
+int mltmod(int a, int s, int m);
+// Stores the generator constants.
+void inrgcm();
+bool qrgnin();
+bool qrgnsn(bool qvalue);
+// Current local date and time from the clock.
+void hms_current_hms(int& year, int& month, int& day, int& hour, int& minute, int& second,
+                     int& millisecond);
+// Walker's alias table of the probabilities pr(1..n).
+void alias(const float* pr, int n, float* ralias, int* a);
