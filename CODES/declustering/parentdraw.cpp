@@ -1,1 +1,5 @@
-int main() { return 0; }
+// parentdraw: random identification of the direct parent of every target
+// event, Nrun times over, under given ETAS parameters.
+#include "parentdraw_body.h"
+
+int main() { parentdraw_run(false); }

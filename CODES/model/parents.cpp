@@ -1,1 +1,45 @@
-// (to be written)
+// Random draw of the father of every target event from the father
+// probabilities: the unit interval is laid out as the background share
+// 1 - rho followed by the father probabilities of the earlier rows, the
+// nearest row first, and one uniform draw per target row picks a piece.
+#include "prob.h"
+#include "rnd.h"
+#include "shared.h"
+
+namespace {
+void draw_fathers(int nlearn, int ntarget, const float* probft, const float* rho, int* father) {
+  const int ntot = nlearn + ntarget;
+  for (int i = nlearn + 1; i <= ntot; ++i) {
+    int j = i;
+    float s = 1.0f - rho[i];
+    const float u = ranf();
+    // A draw equal to a running sum stops there.  With rho not a number
+    // every comparison fails and the row stays background.
+    const long base = static_cast<long>(i) * (i - 1) / 2;
+    while (u > s && j > 1) {
+      --j;
+      s += probft[base + (i - j)];
+    }
+    if (j < i) father[i] = j;
+  }
+}
+
+void clear_fathers(int* father) {
+  for (int i = 1; i <= nevmax; ++i) father[i] = 0;
+}
+}  // namespace
+
+void parentdraw_tm(int nlearn, int ntarget, float mu, float k, float p, float c, float alpha,
+                   float mag0, const float* probft, int* father, float* rho) {
+  clear_fathers(father);
+  prob_etas_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, rho);
+  draw_fathers(nlearn, ntarget, probft, rho, father);
+}
+
+void parentdraw_tms(int nlearn, int ntarget, float mu, float k, float p, float c, float alpha,
+                    float d, float q, float gamma, float mag0, const float* probft, int* father,
+                    float* rho) {
+  clear_fathers(father);
+  prob_etas_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gamma, mag0, rho);
+  draw_fathers(nlearn, ntarget, probft, rho, father);
+}

@@ -1,1 +1,162 @@
-// (to be written)
+// Stochastic simulation of the ETAS model by thinning of the time-only
+// conditional intensity: every accepted event gets a father (the background
+// or an earlier row), in the space-time model a position, and a magnitude
+// from the truncated Gutenberg-Richter law on the 0.1 grid.
+#include "simulation.h"
+
+#include <cmath>
+#include <string>
+
+#include "etas.h"
+#include "fio.h"
+#include "library.h"
+#include "rnd.h"
+
+namespace {
+
+constexpr float rmax = 1000.0f;  // largest offspring distance, km
+// Repetitions of one position draw after which the draw is taken to be
+// impossible (a father so far from the grid that no offspring within rmax
+// can land near it).
+constexpr long maxtries = 1000000;
+
+std::string num(float v) { return free_record({v}).substr(1); }
+
+float lambda_t(float tt) {
+  return intensity_etas_t(cat.t, tt, par.mu, par.k, par.p, par.c, par.alpha, cat.xmag, par.mag0);
+}
+
+// Background event: a cell from the alias table, then a uniform point in
+// its box.
+void place_background(int i, int ncells, const float* ralias, const int* a, const float* pr) {
+  if (ncells < 1) fatal("simulation: no grid cell to place a background event in");
+  int cell = 0;
+  long tries = 0;
+  do {
+    if (++tries > maxtries)
+      fatal("simulation: the alias table of the cells yields no cell");
+    const float u4 = ranf();
+    const float x = static_cast<float>(ncells) * u4;
+    int kk = static_cast<int>(x) + 1;
+    // x can round up to ncells itself; such a draw has no entry and is
+    // drawn again, as a draw of no cell is.
+    if (kk > ncells) continue;
+    if (ralias[kk] < static_cast<float>(kk) - x) kk = a[kk];
+    cell = (kk >= 1 && kk <= ncells) ? kk : 0;
+  } while (cell == 0);
+  if (pr[cell] == 0.0f) {
+    wfree(ilog, "null probability", cell);
+    stop_run();
+  }
+  const float u5 = ranf();
+  cat.xlon[i] = std::fabs(grid2.xcmax[cell] - grid2.xcmin[cell]) * u5 + grid2.xcmin[cell];
+  const float u6 = ranf();
+  cat.ylat[i] = std::fabs(grid2.ycmax[cell] - grid2.ycmin[cell]) * u6 + grid2.ycmin[cell];
+}
+
+// Offspring of row n: a power-law distance truncated at rmax and a uniform
+// angle from the father, drawn again until the point lies within one degree
+// of the region.
+void place_offspring(int i, int n) {
+  const float dd = par.d * expf(par.gamma * (cat.xmag[n] - par.mag0));
+  const float f = 1.0f - powf(dd * dd / (rmax * rmax + dd * dd), par.q - 1.0f);
+  for (long tries = 1;; ++tries) {
+    if (tries > maxtries)
+      fatal("simulation: no offspring of row " + std::to_string(n) + " (longitude " +
+            num(cat.xlon[n]) + ", latitude " + num(cat.ylat[n]) + ") lands within " + num(rmax) +
+            " km and one degree of the grid region after " + std::to_string(maxtries) +
+            " draws");
+    const float u7 = ranf();
+    const float r = dd * sqrtf(powf(1.0f - u7 * f, 1.0f / (1.0f - par.q)) - 1.0f);
+    if (r > rmax) {
+      wfree(screen, r);
+      stop_run();
+    }
+    if (std::isnan(r))
+      fatal("simulation: offspring distance is not a number (d " + num(par.d) + ", q " +
+            num(par.q) + ", gamma " + num(par.gamma) + ")");
+    const float u8 = ranf();
+    const float theta = 2.0f * (par.pi * u8);
+    const float dx = r * cosf(theta);
+    const float dy = r * sinf(theta);
+    trainv(cat.xlon[n], cat.ylat[n], cat.xlon[i], cat.ylat[i], dx, dy);
+    if (cat.xlon[i] < 0.0f) cat.xlon[i] = cat.xlon[i] + 360.0f;
+    if (region.xlonmin - 1.0f <= cat.xlon[i] && cat.xlon[i] <= region.xlonmax + 1.0f &&
+        region.xlatmin - 1.0f <= cat.ylat[i] && cat.ylat[i] <= region.xlatmax + 1.0f)
+      return;
+  }
+}
+
+}  // namespace
+
+void simulation(int nlearn, int ncells, float tstart, float tend, int& nev, const float* ralias,
+                const int* a, const float* pr, int* father) {
+  if (nlearn < 0 || nlearn > nevmax)
+    fatal("simulation: " + std::to_string(nlearn) + " history rows, outside 0.." +
+          std::to_string(nevmax));
+  for (int i = nlearn + 1; i <= nevmax; ++i) {
+    cat.t[i] = 0.0f;
+    cat.xlon[i] = 0.0f;
+    cat.ylat[i] = 0.0f;
+    cat.xmag[i] = 0.0f;
+    father[i] = 0;
+  }
+
+  int i = nlearn + 1;
+  float tau = tstart;
+  float bound = lambda_t(tstart);
+  const float beta = 2.3025851f * par.bvalue;
+  const float emax = expf(-((par.magmax - par.mag0) + 0.05f) * beta);
+
+  for (;;) {
+    // A bound of 0 (no background, no earlier event) gives an infinite
+    // waiting time and ends the window; a negative one would step back in
+    // time for ever.
+    if (!(bound >= 0.0f))
+      fatal("simulation: intensity bound " + num(bound) + " at time " + num(tau) +
+            " is negative or not a number (mu " + num(par.mu) + ", k " + num(par.k) + ", p " +
+            num(par.p) + ", c " + num(par.c) + ", alpha " + num(par.alpha) + ")");
+    const float u1 = ranf();
+    tau = tau + (-(logf(u1) / bound));
+    if (tau > tend || i > nevmax) {
+      nev = i - 1;
+      return;
+    }
+    const float lam = lambda_t(tau);
+    const float u2 = ranf();
+    if (u2 > lam / bound) {
+      bound = lam;
+      continue;
+    }
+    cat.t[i] = tau;
+
+    // Father walk over the earlier rows, oldest first.  The running sum
+    // equals the intensity only up to rounding; the walk stops at row i - 1.
+    const float u3 = ranf();
+    float s = par.mu;
+    int n = 0;
+    while (u3 * lam >= s && n < i - 1) {
+      n = n + 1;
+      s = s + expf(par.alpha * (cat.xmag[n] - par.mag0)) *
+                  (par.k / powf(cat.t[i] - cat.t[n] + par.c, par.p));
+    }
+    father[i] = n;
+
+    if (logic.ispacetime == 1) {
+      if (n == 0)
+        place_background(i, ncells, ralias, a, pr);
+      else
+        place_offspring(i, n);
+    }
+
+    const float u9 = ranf();
+    const float m = par.mag0 - logf(1.0f - u9 * (1.0f - emax)) / beta - 0.05f;
+    if (!std::isfinite(m))
+      fatal("simulation: magnitude not a number (bvalue " + num(par.bvalue) + ", mag0 " +
+            num(par.mag0) + ", magmax " + num(par.magmax) + ")");
+    cat.xmag[i] = static_cast<float>(std::lround(10.0f * m)) * 0.1f;
+
+    bound = lam + (powf(par.c, -par.p) * par.k) * expf(par.alpha * (cat.xmag[i] - par.mag0));
+    i = i + 1;
+  }
+}

@@ -10,6 +10,7 @@ void simulation(int nlearn, int ncells, float tstart, float tend, int& nev, cons
 // Kernel table rdist_func(ir, jm) at rdist_func[(jm-1)*10000 + ir].
 constexpr int nrdist = 10000;
 constexpr int nmagbin = 100;
+constexpr long rdist_func_size = static_cast<long>(nrdist) * nmagbin + 1;  // slot 0 unused
 void assign_spacefunc(float d, float q, float gamma, float rmax, float mag0, float magmax, float dm,
                       float* rdist_func);
 void rate_etas_tms(int nlearn, int ntarget, int isub, int iacc, float tlength, const float* wtrig,

@@ -1,0 +1,192 @@
+#include "parentdraw_body.h"
+
+#include <cmath>
+#include <string>
+
+#include "fio.h"
+#include "frame.h"
+#include "library.h"
+#include "prob.h"
+#include "worktables.h"
+
+namespace {
+// Runs held by the per-run tables.
+constexpr int nrunmax_draw = 1000;
+
+// Father probabilities of every pair, filled once.
+float probft[npairmax + 1];
+float backrate[nevmax + 1];
+int index_run[nevmax + 1];  // fathers drawn in the current run
+// probf(i, r) and indx(i, r) at [r][i]: per run, the probability of the
+// link drawn and the father drawn for row i.
+float probf[nrunmax_draw + 1][nevmax + 1];
+int indx[nrunmax_draw + 1][nevmax + 1];
+
+std::string without_newline(std::string s) {
+  if (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+// A record whose last descriptor repeats over a run-time number of values
+// (the formats bound the repeat by 10000): the fixed fields, then one field
+// per run appended in order, ten at a time where possible.
+template <class T>
+void append_fields(std::string& line, const char* one, const char* ten, int nrun,
+                   T (*value)(int r, int i), int i) {
+  int r = 1;
+  for (; r + 9 <= nrun; r += 10) {
+    std::string block = fmt_record(
+        ten, {value(r, i), value(r + 1, i), value(r + 2, i), value(r + 3, i), value(r + 4, i),
+              value(r + 5, i), value(r + 6, i), value(r + 7, i), value(r + 8, i), value(r + 9, i)});
+    line += without_newline(std::move(block));
+  }
+  for (; r <= nrun; ++r) line += without_newline(fmt_record(one, {value(r, i)}));
+}
+
+float probf_at(int r, int i) { return probf[r][i]; }
+int indx_at(int r, int i) { return indx[r][i]; }
+
+[[noreturn]] void bad_rho(int i) {
+  fatal("triggering probability of row " + std::to_string(i) + " (" +
+        std::to_string(wdates.year1[i]) + "-" + std::to_string(wdates.month1[i]) + "-" +
+        std::to_string(wdates.day1[i]) +
+        ") is undefined: its total intensity is zero or not finite (an event outside the "
+        "grid with no earlier event to trigger it, or mu = 0 with no earlier event)");
+}
+}  // namespace
+
+void parentdraw_run(bool multi) {
+  const bool rank0 = !multi || iproc == 0;
+  ilog = 27;
+  // Every process reads the same answers and would write the same log
+  // lines; rank 0 alone writes "logI.txt" so that the processes do not
+  // overwrite one another's lines.
+  open_unknown(ilog, rank0 ? "logI.txt" : "/dev/null");
+  open_old(4, "input_I.txt");
+  if (multi && iproc + 1 > 99999)
+    fatal("rank " + std::to_string(iproc) +
+          ": the result files of a process are numbered up to 99999");
+
+  wfree(ilog, "input catalog file name");
+  const std::string catfile = read_text(4, 100, 200, "catfile");
+  wfree(ilog, catfile);
+  int ispacetime = 0, itimeunit = 0, year0 = 0;
+  wfree(ilog, "space and time? (yes=1,no=0)");
+  read_free(4, "ispacetime", ispacetime);
+  wfree(ilog, ispacetime);
+  if (ispacetime != 0 && ispacetime != 1)
+    fatal("input_I.txt: ispacetime is " + std::to_string(ispacetime) +
+          "; it must be 1 (space-time model) or 0 (time-only model)");
+  const bool st = ispacetime == 1;
+  wfree(ilog, "Time unit: days or years?(0=d,1=y)");
+  read_free(4, "itimeunit", itimeunit);
+  wfree(ilog, itimeunit);
+
+  float mag0 = 0, depthmax = 0;
+  read_free(4, "mag0", mag0);
+  wfmt(ilog, "(a12 f10.1)", "mag0", mag0);
+  read_free(4, "depthmax", depthmax);
+  wfmt(ilog, "(a12 f10.1)", "depthmax", depthmax);
+
+  const float tlearn =
+      ask_date(4, "enter the starting time learning", "tlearn", itimeunit, year0, true, true);
+  const float tstart = ask_date(4, "enter the starting  time computation", "tstart", itimeunit,
+                                year0, false, true);
+  const float tend =
+      ask_date(4, "enter the ending time computation", "tend", itimeunit, year0, false, true);
+
+  auto param = [](const char* label, const char* what, float (*fix_before)(float) = nullptr) {
+    float v = 0;
+    read_free(4, what, v);
+    if (fix_before) v = fix_before(v);
+    wfmt(ilog, "(a12 g15.4)", label, v);
+    return v;
+  };
+  const float mu = param("mu", "mu");
+  const float k = param("k", "k");
+  const float p = fix_p(param("p", "p"));
+  const float c = param("c", "c");
+  const float alpha = param("alpha", "alpha");
+  float d = 0, q = 0, gamma = 0, step = 0;
+  std::string gridfile;
+  if (st) {
+    d = param("d", "d");
+    q = param("q", "q", fix_q);
+    gamma = param("gamma", "gamma");
+    gridfile = read_text(4, 200, 200, "gridfile");
+    wfmt(ilog, "(a30 a200)", "BACKGROUND INPUT SPATIAL GRID FILE", gridfile);
+    step = param("STEP", "step");
+  }
+  int Nrun = 0;
+  read_free(4, "Nrun", Nrun);
+  wfree(ilog, "Nrun", Nrun);
+  if (Nrun > nrunmax_draw)
+    fatal("input_I.txt: Nrun is " + std::to_string(Nrun) +
+          "; the runs are held for at most 1000 runs");
+  close_unit(4);
+
+  int ncells = 0;
+  if (st)
+    read_grid(gridfile, step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
+              grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
+
+  int nlearn = 0, ntarget = 0, ntot = 0;
+  step_w(catfile, itimeunit, year0, mag0, depthmax, tlearn, tstart, tend,
+         step_w_variant{.screen = rank0, .learn_limit = true}, nlearn, ntarget, ntot);
+  // The distances themselves are not needed beyond their squares.
+  step_t(nlearn, ntot, tstart, tend, mag0, ispacetime, step_t_variant{.helpers = false});
+
+  if (st) {
+    step_g2(1, nlearn, ntot, ncells, backev_formula::A, 0.0f);
+    for (int n = 1; n <= nevmax; ++n) backrate[n] = mu * backev[n];
+    comp_prob_father_etas_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gamma, mag0, backrate,
+                              igr, probft);
+  } else {
+    comp_prob_father_etas_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, probft);
+  }
+
+  for (int r = 1; r <= Nrun; ++r) {
+    if (multi)
+      wfree(screen, "process ", iproc, " run ", r, " of ", Nrun);
+    else
+      wfree(screen, "run ", r, " of ", Nrun);
+    if (st)
+      parentdraw_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gamma, mag0, probft, index_run,
+                     rho);
+    else
+      parentdraw_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, probft, index_run, rho);
+    // rho is the same in every run: a row without a defined value (zero
+    // total intensity) would be written as NaN.
+    if (r == 1)
+      for (int i = nlearn + 1; i <= ntot; ++i)
+        if (!std::isfinite(rho[i])) bad_rho(i);
+    for (int i = nlearn + 1; i <= ntot; ++i) {
+      const int f = index_run[i];
+      probf[r][i] = f > 0 ? probft[pair_index(i, f)] : 0.0f;
+      indx[r][i] = f;
+    }
+  }
+
+  const std::string pname = multi ? numbered_name("PROB_ID_FATHER", iproc + 1) : "PROB_ID_FATHER.txt";
+  const std::string iname =
+      multi ? numbered_name("INDEX_ID_FATHER", iproc + 1) : "INDEX_ID_FATHER.txt";
+  open_unknown(8, pname);
+  open_unknown(9, iname);
+  for (int i = 1; i <= ntot; ++i) {
+    std::string head = without_newline(
+        fmt_record("(i5,4i4,f7.2,2f13.3,2f10.1)",
+                   {wdates.year1[i], wdates.month1[i], wdates.day1[i], wdates.hour1[i],
+                    wdates.min1[i], wdates.sec1[i], cat.ylat[i], cat.xlon[i], wdates.dep[i],
+                    cat.xmag[i]}));
+    std::string pline = head + without_newline(fmt_record("(f15.3)", {rho[i]}));
+    append_fields(pline, "(f15.3)", "(10f15.3)", Nrun, probf_at, i);
+    pline += '\n';
+    write_raw(8, pline);
+    std::string iline = std::move(head);
+    append_fields(iline, "(i6)", "(10i6)", Nrun, indx_at, i);
+    iline += '\n';
+    write_raw(9, iline);
+  }
+
+  stop_run();
+}

@@ -1,0 +1,83 @@
+// bgodds end to end: log and result file of both models byte for byte on an
+// extract of the 2003 Miyagi aftershocks (with an event outside the grid and
+// one at a negative longitude added), and the early stops.
+#include "e2e_util.h"
+
+namespace {
+using e2e::workdir;
+
+void prepare(const workdir& w, const std::string& answers) {
+  for (const char* f : {"catalog.txt", "grid.txt"})
+    w.copy_in(std::string(TEST_DATA_DIR) + "/bgsplit/" + f, f);
+  w.copy_in(std::string(TEST_DATA_DIR) + "/bgodds/" + answers, "input_T.txt");
+}
+
+class BgoddsModels : public ::testing::TestWithParam<const char*> {};
+
+// Space-time: p answered as 1, a depth beyond depthmax and magnitudes below
+// mag0 dropped, events outside the grid.  Time-only: no grid read, no
+// "identification cells".
+TEST_P(BgoddsModels, WritesLogAndResultByteForByte) {
+  const std::string m = GetParam();
+  workdir w("bgodds_" + m);
+  prepare(w, "input_" + m + ".txt");
+  ASSERT_EQ(w.run_program("bgodds"), 0) << w.read("stderr.txt");
+  for (const char* f : {"logT.txt", "PROB_BACK.txt", "stdout.txt"})
+    EXPECT_EQ(w.read(f), e2e::expected("bgodds/" + m + "/" + f)) << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, BgoddsModels, ::testing::Values("space", "time"));
+
+std::string replace_line(const std::string& text, int line, const std::string& with) {
+  std::size_t a = 0;
+  for (int l = 1; l < line; ++l) a = text.find('\n', a) + 1;
+  return text.substr(0, a) + with + text.substr(text.find('\n', a));
+}
+
+TEST(Bgodds, NoTargetEventsWritesAnEmptyFileAndTheExpectedNumbers) {
+  workdir w("bgodds_notarget");
+  prepare(w, "input_time.txt");
+  // The target period 08:00 to 08:05 holds no event.
+  w.write("input_T.txt", replace_line(w.read("input_T.txt"), 8, "2003 7 26 8 5 0.0"));
+  ASSERT_EQ(w.run_program("bgodds"), 0) << w.read("stderr.txt");
+  EXPECT_EQ(w.read("PROB_BACK.txt"), "");
+  const std::string log = w.read("logT.txt");
+  EXPECT_NE(log.find(" ntot TARGET           0\n"), std::string::npos) << log;
+  // expn, n_background = mu * 5 minutes, n_triggered.
+  EXPECT_NE(log.find("   1.73950195E-03"), std::string::npos) << log;
+}
+
+TEST(Bgodds, TwelveThousandLearningEventsStopAtOnce) {
+  workdir w("bgodds_many");
+  prepare(w, "input_time.txt");
+  std::string cat;
+  for (int i = 0; i < 12001; ++i) {
+    char line[100];
+    std::snprintf(line, sizeof line, "2003  7 26  0 %2d  %5.2f   38.4000  141.2000   10.00  4.50\n",
+                  1 + i / 6000, 0.005 * (i % 6000));
+    cat += line;
+  }
+  w.write("catalog.txt", cat);
+  ASSERT_EQ(w.run_program("bgodds"), 0) << w.read("stderr.txt");
+  const std::string log = w.read("logT.txt");
+  EXPECT_NE(log.find(" ntot LEARNING       12000\n too many events\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("ntot TARGET"), std::string::npos);
+  EXPECT_FALSE(w.exists("PROB_BACK.txt"));
+}
+
+// mu = 0 and the first row of the catalogue as a target row: its total
+// intensity is 0 and its probability 0/0; the run stops rather than write
+// NaN into the result.
+TEST(Bgodds, UndefinedProbabilityStopsAndNamesTheRow) {
+  workdir w("bgodds_nan");
+  prepare(w, "input_time.txt");
+  std::string answers = replace_line(w.read("input_T.txt"), 7, "2003 7 26 0 0 0.0");
+  answers = replace_line(answers, 9, "0.0");
+  w.write("input_T.txt", answers);
+  EXPECT_EQ(w.run_program("bgodds"), 2);
+  EXPECT_NE(w.read("stderr.txt").find("row 1 (2003-7-26)"), std::string::npos)
+      << w.read("stderr.txt");
+  EXPECT_FALSE(w.exists("PROB_BACK.txt"));
+}
+
+}  // namespace
