@@ -25,6 +25,14 @@ int father[nevmax + 1];
 int igrs[nevmax + 1];        // cell of each simulated event
 dist_point pos[nevmax + 1];  // per-row part of the distances
 
+// A number as text for a message.
+std::string num(float v) {
+  std::string s = free_record({v});
+  const auto a = s.find_first_not_of(' ');
+  const auto b = s.find_last_not_of(" \n");
+  return a == std::string::npos ? s : s.substr(a, b - a + 1);
+}
+
 constexpr int resunit_single = 3;
 constexpr int resunit_multi = 29;
 
@@ -86,8 +94,8 @@ void fitcheck_run(bool multi, void (*sync)()) {
   if (learn_file) {
     catfile = read_text(4, 200, 1000, "catfile");
     wfmt(ilog, "(a30 a200)", "CATALOG FILE NAME  ", catfile);
-    tlearn = ask_date(4, "enter the starting time of learning catalog", "tlearn", itimeunit,
-                      year0, true, false);
+    tlearn = ask_date(4, "enter the starting time of learning catalog", "tlearn", itimeunit, year0,
+                      true, false);
   } else {
     wfree(ilog, "do you want a simulated learning period?(yes=1,no=0)");
     read_free(4, "sim_learning_flag", sim_learning_flag);
@@ -151,8 +159,8 @@ void fitcheck_run(bool multi, void (*sync)()) {
 
   if (learn_file) {
     if (rank0) wfree(screen, "read LEARNING events");
-    read_cat(catfile, itimeunit, year0, par.mag0, depthmax, tlearn, tstart, nlearn, cat.t,
-             cat.ylat, cat.xlon, cat.xmag, dep);
+    read_cat(catfile, itimeunit, year0, par.mag0, depthmax, tlearn, tstart, nlearn, cat.t, cat.ylat,
+             cat.xlon, cat.xmag, dep);
     wfree(ilog, "ntot learning", nlearn);
   }
   for (int i = 1; i <= nlearn; ++i) {
@@ -167,13 +175,14 @@ void fitcheck_run(bool multi, void (*sync)()) {
     if (rank0) wfree(screen, "read background grid");
     read_grid(gridfile, step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
               grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
-    // Background events are drawn from the cell shares: without a cell, or
-    // with shares that are not numbers, the draw would never end.
+    // Background events are drawn from the cell shares: a grid without a
+    // cell has nowhere to put them, and without a positive total the shares
+    // (and every background density) are not numbers.
     if (ncells == 0) fatal(trim_name(gridfile) + ": the background grid holds no cell");
     for (int j = 1; j <= ncells; ++j) sum_mu += grid.valcell[j];
     if (!(sum_mu > 0.0f))
-      fatal(trim_name(gridfile) + ": the background values of the grid sum to " +
-            free_record({sum_mu}) + ", not above 0");
+      fatal(trim_name(gridfile) + ": the background values of the grid sum to " + num(sum_mu) +
+            ", not above 0");
     for (int j = 1; j <= ncells; ++j) pr[j] = grid.valcell[j] / sum_mu;
     alias(pr, ncells, ralias, alt);
   }
@@ -203,8 +212,8 @@ void fitcheck_run(bool multi, void (*sync)()) {
     else
       wfree(screen, "simulation", isim, "of", nsim);
     int nev = 0;
-    simulation(nlearn, ncells, tstart - sim_learning_length, tstart + tlength, nev, ralias, alt,
-               pr, father);
+    simulation(nlearn, ncells, tstart - sim_learning_length, tstart + tlength, nev, ralias, alt, pr,
+               father);
     for (int j = nlearn + 1; j <= nev; ++j) {
       dtend[j] = tend - cat.t[j];
       dtstart[j] = 0.0f;

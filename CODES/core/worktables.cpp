@@ -35,6 +35,27 @@ void order_line(int i) {
   wfree(ilog, i, cat.t[i], wdates.year1[i], wdates.month1[i], wdates.day1[i], wdates.hour1[i],
         wdates.min1[i], wdates.sec1[i], cat.xlon[i], cat.ylat[i], cat.xmag[i]);
 }
+
+// Squared distance and time difference of every pair in one pass, in
+// both models; the failure lines carry no date.
+void pairs_one_pass(int ntot) {
+  std::vector<dist_point> pt(ntot + 1);
+  for (int i = 1; i <= ntot; ++i) pt[i] = dist_prepare(cat.ylat[i], cat.xlon[i]);
+  for (long i = 2; i <= ntot; ++i) {
+    const long base = i * (i - 1) / 2;
+    for (long j = 1; j < i; ++j) {
+      const float d = dist_pre(pt[i], pt[j]);
+      r2pair[base + i - j] = d * d;
+      const float dt = cat.t[i] - cat.t[j];
+      tpair[base + i - j] = dt;
+      if (dt < 0.0f) {
+        for (long r : {i, j})
+          wfree(ilog, static_cast<int>(r), cat.t[r], cat.xlon[r], cat.ylat[r], cat.xmag[r]);
+        stop_run();
+      }
+    }
+  }
+}
 }  // namespace
 
 void step_w(const std::string& catfile, int itimeunit, int year0, float mag0, float depthmax,
@@ -64,6 +85,10 @@ void step_t(int nlearn, int ntot, float tstart, float tend, float mag0, int ispa
     for (int i = 1; i <= nlearn; ++i) dtstart[i] = tstart - cat.t[i];
     for (int i = nlearn + 1; i <= ntot; ++i) dtstart[i] = 0.0f;
     for (int i = 1; i <= ntot; ++i) dmag[i] = cat.xmag[i] - mag0;
+  }
+  if (v.one_pass) {
+    pairs_one_pass(ntot);
+    return;
   }
 
   // Pair times.  Row i of the packed table holds the pairs (i, i-1), ...,

@@ -38,6 +38,10 @@ void step_w(const std::string& catfile, int itimeunit, int year0, float mag0, fl
 struct step_t_variant {
   bool helpers = true;      // fill dtend, dtstart, dmag
   bool keep_rpair = false;  // keep the distances themselves in rpair
+  // One pass over the pairs filling r2pair then tpair for each pair, in
+  // both models, with the time-order failure lines holding only the row
+  // number, t, xlon, ylat and xmag (fitscore_scan).
+  bool one_pass = false;
 };
 
 // Fills the helpers and tpair (with the time-order check, which writes the

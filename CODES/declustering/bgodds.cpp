@@ -1,7 +1,6 @@
 // bgodds: background probability of every target event under given ETAS
 // parameters, beside the expected numbers of background and triggered
 // events in the target period.
-#include <cmath>
 #include <string>
 
 #include "etas.h"
@@ -9,24 +8,12 @@
 #include "frame.h"
 #include "library.h"
 #include "prob.h"
+#include "undefined_rho.h"
 #include "worktables.h"
 
 namespace {
 float esp[nevmax + 1];
 
-// A row whose total intensity is zero (or not finite) has no defined
-// triggering probability; its quotient would be written as NaN, so the run
-// stops and names the row.
-void check_rho(int nlearn, int ntot) {
-  for (int i = nlearn + 1; i <= ntot; ++i) {
-    if (std::isfinite(rho[i])) continue;
-    fatal("triggering probability of row " + std::to_string(i) + " (" +
-          std::to_string(wdates.year1[i]) + "-" + std::to_string(wdates.month1[i]) + "-" +
-          std::to_string(wdates.day1[i]) +
-          ") is undefined: its total intensity is zero or not finite (an event outside the "
-          "grid with no earlier event to trigger it, or mu = 0 with no earlier event)");
-  }
-}
 }  // namespace
 
 int main() {
@@ -109,7 +96,7 @@ int main() {
     prob_etas_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gamma, mag0, rho);
   else
     prob_etas_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, rho);
-  check_rho(nlearn, ntot);
+  stop_on_undefined_rho(nlearn, ntot, rho);
 
   open_unknown(8, "PROB_BACK.txt");
   for (int i = nlearn + 1; i <= ntot; ++i) {

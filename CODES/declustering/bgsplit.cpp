@@ -3,7 +3,6 @@
 // the events whose background probability reaches a threshold, or Nrun
 // random thinnings in which every event survives with its background
 // probability.
-#include <cmath>
 #include <string>
 
 #include "fio.h"
@@ -11,6 +10,7 @@
 #include "library.h"
 #include "prob.h"
 #include "rnd.h"
+#include "undefined_rho.h"
 #include "worktables.h"
 
 namespace {
@@ -20,20 +20,6 @@ float se[nevmax + 1];
 
 // The declustered files are numbered 1..Nrun in their names.
 constexpr int nrun_names = 99999;
-
-// A row whose total intensity is zero (or not finite) has no defined
-// triggering probability; writing its quotient would put a NaN into the
-// results, so the run stops and names the row.
-void check_rho(int nlearn, int ntot, const float* rho) {
-  for (int i = nlearn + 1; i <= ntot; ++i) {
-    if (std::isfinite(rho[i])) continue;
-    fatal("triggering probability of row " + std::to_string(i) + " (" +
-          std::to_string(wdates.year1[i]) + "-" + std::to_string(wdates.month1[i]) + "-" +
-          std::to_string(wdates.day1[i]) +
-          ") is undefined: its total intensity is zero or not finite (an event outside the "
-          "grid with no earlier event to trigger it, or mu = 0 with no earlier event)");
-  }
-}
 }  // namespace
 
 int main() {
@@ -127,7 +113,7 @@ int main() {
     prob_etas_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gamma, mag0, rho);
   else
     prob_etas_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, rho);
-  check_rho(nlearn, ntot, rho);
+  stop_on_undefined_rho(nlearn, ntot, rho);
 
   open_unknown(8, "PROB.txt");
   for (int i = nlearn + 1; i <= ntot; ++i) {

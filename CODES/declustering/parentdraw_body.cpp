@@ -1,12 +1,12 @@
 #include "parentdraw_body.h"
 
-#include <cmath>
 #include <string>
 
 #include "fio.h"
 #include "frame.h"
 #include "library.h"
 #include "prob.h"
+#include "undefined_rho.h"
 #include "worktables.h"
 
 namespace {
@@ -46,13 +46,6 @@ void append_fields(std::string& line, const char* one, const char* ten, int nrun
 float probf_at(int r, int i) { return probf[r][i]; }
 int indx_at(int r, int i) { return indx[r][i]; }
 
-[[noreturn]] void bad_rho(int i) {
-  fatal("triggering probability of row " + std::to_string(i) + " (" +
-        std::to_string(wdates.year1[i]) + "-" + std::to_string(wdates.month1[i]) + "-" +
-        std::to_string(wdates.day1[i]) +
-        ") is undefined: its total intensity is zero or not finite (an event outside the "
-        "grid with no earlier event to trigger it, or mu = 0 with no earlier event)");
-}
 }  // namespace
 
 void parentdraw_run(bool multi) {
@@ -157,9 +150,7 @@ void parentdraw_run(bool multi) {
       parentdraw_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, probft, index_run, rho);
     // rho is the same in every run: a row without a defined value (zero
     // total intensity) would be written as NaN.
-    if (r == 1)
-      for (int i = nlearn + 1; i <= ntot; ++i)
-        if (!std::isfinite(rho[i])) bad_rho(i);
+    if (r == 1) stop_on_undefined_rho(nlearn, ntot, rho);
     for (int i = nlearn + 1; i <= ntot; ++i) {
       const int f = index_run[i];
       probf[r][i] = f > 0 ? probft[pair_index(i, f)] : 0.0f;

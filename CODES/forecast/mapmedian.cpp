@@ -25,12 +25,6 @@ int father[nevmax + 1];
 float tp[nevmax + 1], ylatp[nevmax + 1], xlonp[nevmax + 1], magp[nevmax + 1], depp[nevmax + 1];
 int nmg[nevmax + 1];
 float t1[nevmax + 1], t2[nevmax + 1], ftime1[nevmax + 1], ftime2[nevmax + 1];
-// What the rates per cell use of each event: its bin and its weight, the
-// weight set to 0 for a bin beyond the kernel table's columns (such an event
-// adds nothing, as one beyond the filled columns does).
-int nmg_rate[nevmax + 1];
-float w_rate[nevmax + 1];
-
 float rate_for[ncellmax + 1];
 float rate_back[ncellmax + 1];
 float rate_for2[ncellmax + 1];
@@ -44,17 +38,17 @@ float row[nsimmax + 1];
 inline float& fmed_at(int j, int s) { return fmed[static_cast<long>(s - 1) * ncellmax + j]; }
 inline float& xout_at(int j, int m) { return xout[static_cast<long>(m - 1) * ncellmax + j]; }
 
+// A number as text for a message.
+std::string num(float v) {
+  std::string s = free_record({v});
+  const auto a = s.find_first_not_of(' ');
+  const auto b = s.find_last_not_of(" \n");
+  return a == std::string::npos ? s : s.substr(a, b - a + 1);
+}
+
 // Magnitude bin of an event: the column of the kernel table.
 int magnitude_bin(float xmag, float mag0) {
   return static_cast<int>(std::lround(static_cast<double>(xmag - mag0) * 10.0)) + 1;
-}
-
-void rate_inputs(int first, int last, const float* ftime) {
-  for (int i = first; i <= last; ++i) {
-    const bool in_table = nmg[i] >= 1 && nmg[i] <= nmagbin;
-    nmg_rate[i] = in_table ? nmg[i] : 1;
-    w_rate[i] = in_table ? ftime[i] : 0.0f;
-  }
 }
 
 float sum_cells(const float* v, int ncells) {
@@ -151,13 +145,14 @@ int main() {
     wfree(ilog, gridfile);
     read_grid(gridfile, step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
               grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
-    // The simulation draws background events from the cell shares: without
-    // a cell, or with shares that are not numbers, it could never place one.
+    // Background events are drawn from the cell shares: a grid without a
+    // cell has nowhere to put them, and without a positive total the shares
+    // (and every rate built on them) are not numbers.
     if (ncells == 0) fatal(trim_name(gridfile) + ": the background grid holds no cell");
     float sum_mu = sum_cells(grid.valcell, ncells);
     if (!(sum_mu > 0.0f))
-      fatal(trim_name(gridfile) + ": the background values of the grid sum to " +
-            free_record({sum_mu}) + ", not above 0");
+      fatal(trim_name(gridfile) + ": the background values of the grid sum to " + num(sum_mu) +
+            ", not above 0");
     for (int i = 1; i <= ncellmax; ++i) grid.valcell[i] = (grid.valcell[i] * par.mu) / sum_mu;
 
     wfree(ilog, "do you want subcells?");
@@ -168,29 +163,27 @@ int main() {
       read_free(4, "subsize", subsize);
       wfree(ilog, subsize);
       if (!(subsize > 0.0f))
-        fatal("input_RATIO.txt: the sub-cell size must be positive, got " +
-              free_record({subsize}));
+        fatal("input_RATIO.txt: the sub-cell size must be positive, got " + num(subsize));
       const float side = step / subsize;
       // nsub sub-cells per cell, at (j-1)*nsub + l: the count must fit the
       // sub-cell arrays and match the sub-cells laid out for every cell.
-      if (!(side < 1.0e5f) || static_cast<double>(std::lround(side)) *
-                                      static_cast<double>(std::lround(side)) * ncells >
-                                  static_cast<double>(nsubmax))
-        fatal("sub-cells: " + std::to_string(ncells) + " cells of side" + free_record({step}) +
-              " split by" + free_record({subsize}) + " exceed " + std::to_string(nsubmax) +
-              " sub-cells");
+      if (!(side < 1.0e5f) ||
+          static_cast<double>(std::lround(side)) * static_cast<double>(std::lround(side)) * ncells >
+              static_cast<double>(nsubmax))
+        fatal("sub-cells: " + std::to_string(ncells) + " cells of side " + num(step) +
+              " split by " + num(subsize) + " exceed " + std::to_string(nsubmax) + " sub-cells");
       const long n1 = std::lround(side);
       nsub = static_cast<int>(n1 * n1);
       if (nsub == 0)
-        fatal("sub-cells: the sub-cell size" + free_record({subsize}) +
-              " gives no sub-cell in a cell of side" + free_record({step}));
+        fatal("sub-cells: the sub-cell size " + num(subsize) +
+              " gives no sub-cell in a cell of side " + num(step));
       int nsubtot = 0;
       assign_subcells(grid.ycell, grid.xcell, ncells, step, subsize, nsubtot, gridsb.ysub,
                       gridsb.xsub, gridsb.areasub);
       if (static_cast<long>(nsubtot) - 1 != static_cast<long>(nsub) * ncells)
-        fatal("sub-cells: the size" + free_record({subsize}) + " lays out " +
-              std::to_string(nsubtot - 1) + " sub-cells over " + std::to_string(ncells) +
-              " cells, not the " + std::to_string(nsub) + " per cell of (step/size) squared");
+        fatal("sub-cells: the size " + num(subsize) + " lays out " + std::to_string(nsubtot - 1) +
+              " sub-cells over " + std::to_string(ncells) + " cells, not the " +
+              std::to_string(nsub) + " per cell of (step/size) squared");
     } else {
       nsub = 1;
       for (int j = 1; j <= ncells; ++j) {
@@ -200,20 +193,6 @@ int main() {
       }
     }
 
-    // Magnitude bins of 0.1 from mag0 to magmax, as the kernel table lays
-    // them out; the table has nmagbin columns.
-    {
-      int nbin = 0;
-      float m = par.mag0;
-      do {
-        ++nbin;
-        m = 0.1f + m;
-      } while (m <= 0.5f * 0.1f + par.magmax && nbin <= nmagbin);
-      if (nbin > nmagbin)
-        fatal("magnitudes from" + free_record({par.mag0}) + " to" + free_record({par.magmax}) +
-              " need more than " + std::to_string(nmagbin) +
-              " bins of 0.1 in the kernel table");
-    }
     assign_spacefunc(par.d, par.q, par.gamma, rmax, par.mag0, par.magmax, 0.1f, rdist_func);
     sum_mu = sum_cells(grid.valcell, ncells);
     wfree(ilog, "sum_mu", sum_mu);
@@ -249,8 +228,7 @@ int main() {
   const float tlength = tend - tstart;
   for (int j = 1; j <= ncellmax; ++j) rate_for[j] = rate_for2[j] = rate_for3[j] = 0.0f;
   if (spacetime) {
-    rate_inputs(1, nlearn, ftime1);
-    rate_etas_tms(0, nlearn, isub, 0, tlength, w_rate, nmg_rate, ncells, nsub, rdist_func, 30.0f,
+    rate_etas_tms(0, nlearn, isub, 0, tlength, ftime1, nmg, ncells, nsub, rdist_func, 30.0f,
                   rate_for);
     for (int j = 1; j <= ncells; ++j) rate_back[j] = grid.valcell[j] * tlength;
   } else {
@@ -287,9 +265,8 @@ int main() {
       }
       if (spacetime) {
         for (int j = 1; j <= ncellmax; ++j) rate_for3[j] = 0.0f;
-        rate_inputs(nlearn + 1, nev, ftime2);
-        rate_etas_tms(nlearn, nev - nlearn, isub, 1, tlength, w_rate, nmg_rate, ncells, nsub,
-                      rdist_func, 30.0f, rate_for3);
+        rate_etas_tms(nlearn, nev - nlearn, isub, 1, tlength, ftime2, nmg, ncells, nsub, rdist_func,
+                      30.0f, rate_for3);
       } else {
         float s = 0.0f;
         for (int i = nlearn + 1; i <= nev; ++i) s += ftime2[i];

@@ -1,1 +1,5 @@
-int main() { return 0; }
+// outlookmap: expected number of events per cell in a forecast window, from
+// the learning events and from stochastic continuations of the catalogue.
+#include "outlookmap_body.h"
+
+int main() { outlookmap_run(false); }

@@ -5,6 +5,7 @@
 #include "simulation.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "etas.h"
@@ -20,7 +21,11 @@ constexpr float rmax = 1000.0f;  // largest offspring distance, km
 // can land near it).
 constexpr long maxtries = 1000000;
 
-std::string num(float v) { return free_record({v}).substr(1); }
+std::string num(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
+  return text;
+}
 
 float lambda_t(float tt) {
   return intensity_etas_t(cat.t, tt, par.mu, par.k, par.p, par.c, par.alpha, cat.xmag, par.mag0);

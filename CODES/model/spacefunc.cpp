@@ -2,6 +2,7 @@
 // expected number of events per cell: the background of the cell plus the
 // direct aftershocks that each event is expected to place inside it.
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "fio.h"
@@ -9,6 +10,9 @@
 #include "simulation.h"
 
 namespace {
+
+// Sub-cell points kept prepared for the distances of one call.
+constexpr long subcache = 1000000;
 
 // Rows 1..9999 of the table are read; row 10000 never.
 constexpr int lastrow = nrdist - 1;
@@ -31,7 +35,11 @@ inline int rounded_km(float r) {
   return id < 1 ? 1 : (id > 2 * nrdist ? 2 * nrdist : static_cast<int>(id));
 }
 
-std::string num(float v) { return free_record({v}).substr(1); }
+std::string num(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
+  return text;
+}
 
 }  // namespace
 
@@ -89,6 +97,14 @@ void rate_etas_tms(int nlearn, int ntarget, int isub, int iacc, float tlength, c
   static dist_point centre[ncellmax + 1];
   for (int j = 1; j <= ncells; ++j) centre[j] = dist_prepare(grid.ycell[j], grid.xcell[j]);
 
+  // The sub-cells of a cell are prepared the first time the cell is near an
+  // event in this call, when they fit the cache; otherwise on the spot.
+  static dist_point subpt[subcache + 1];
+  static int stamp[ncellmax + 1];
+  static int call = 0;
+  ++call;
+  const bool cached = static_cast<long>(ncells) * nsub <= subcache;
+
   for (int i = nlearn + 1; i <= nlearn + ntarget; ++i) {
     const dist_point ev = dist_prepare(cat.ylat[i], cat.xlon[i]);
     const int jm = nmg[i];
@@ -97,10 +113,15 @@ void rate_etas_tms(int nlearn, int ntarget, int isub, int iacc, float tlength, c
       float s = 0.0f;
       if (static_cast<float>(id) <= rsub && isub == 1) {
         const long base = static_cast<long>(j - 1) * nsub;
+        if (cached && stamp[j] != call) {
+          for (long k = base + 1; k <= base + nsub; ++k)
+            subpt[k] = dist_prepare(gridsb.ysub[k], gridsb.xsub[k]);
+          stamp[j] = call;
+        }
         for (int l = 1; l <= nsub; ++l) {
           const long k = base + l;
           const int idl = rounded_km(
-              dist_pre(ev, dist_prepare(gridsb.ysub[k], gridsb.xsub[k])));
+              dist_pre(ev, cached ? subpt[k] : dist_prepare(gridsb.ysub[k], gridsb.xsub[k])));
           s += gridsb.areasub[k] * kernel_at(rdist_func, idl, jm);
         }
       } else {

@@ -103,7 +103,8 @@ TEST(Fitcheck, EarlyStopsAndEmptyRuns) {
     w.write("input_LTEST.txt", with_line("input_time.txt", 12, "0.0"));
     ASSERT_EQ(w.run_program("fitcheck"), 0) << w.read("stderr.txt");
     const std::string log = w.read("logLT.txt");
-    const std::string last = "mu equal to      0.000    \n";
+    // "mu equal to 0" cut to its 12 columns, then the value.
+    const std::string last = "mu equal to       0.000    \n";
     ASSERT_GE(log.size(), last.size());
     EXPECT_EQ(log.substr(log.size() - last.size()), last) << log;
     EXPECT_FALSE(w.exists("fitcheck.txt"));
@@ -125,10 +126,11 @@ TEST(Fitcheck, EarlyStopsAndEmptyRuns) {
             "2000  1  1 12  0   0.00   38.4300  141.1100    9.50  3.50\n");
     ASSERT_EQ(w.run_program("fitcheck"), 0) << w.read("stderr.txt");
     const std::string log = w.read("logLT.txt");
-    EXPECT_NE(log.find(" ntot learning           3\n           3  0.500000000    \n"
-                       "           2  0.750000000    \n"),
-              std::string::npos)
-        << log;
+    const std::string tail =
+        " ntot learning           3\n number of cells           4\n"
+        "           3  0.500000000    \n           2  0.750000000    \n";
+    ASSERT_GE(log.size(), tail.size());
+    EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
     EXPECT_EQ(w.read("fitcheck.txt"), "");
   }
 }
@@ -141,14 +143,16 @@ TEST(Fitcheck, FullHistoryLeavesNoRowForSimulatedEvents) {
   std::string cat;
   char line[96];
   for (int i = 0; i < 12000; ++i) {
-    std::snprintf(line, sizeof line, "1999 %2d %2d %2d %2d   0.00   38.4000  141.1000   10.00  3.00\n",
-                  1 + i / 1000, 1 + (i / 40) % 25, (i % 40) / 2, 30 * (i % 2));
+    std::snprintf(line, sizeof line,
+                  "1999 %2d %2d %2d %2d   0.00   38.4000  141.1000   10.00  3.00\n", 1 + i / 1000,
+                  1 + (i / 40) % 25, (i % 40) / 2, 30 * (i % 2));
     cat += line;
   }
   w.write("catalog.txt", cat);
   // A learning catalogue from 1998 on, in years, before a one-year target.
-  std::string a = "2\n0\n1\n1\ncatalog.txt\n1998 1 1 0 0 0.0\n3.0\n30.0\n5.0\n"
-                  "2000 1 1 0 0 0.0\n2001 1 1 0 0 0.0\n20.0\n0.1\n1.1\n0.001\n1.0\n1.0\n";
+  std::string a =
+      "2\n0\n1\n1\ncatalog.txt\n1998 1 1 0 0 0.0\n3.0\n30.0\n5.0\n"
+      "2000 1 1 0 0 0.0\n2001 1 1 0 0 0.0\n20.0\n0.1\n1.1\n0.001\n1.0\n1.0\n";
   w.write("input_LTEST.txt", a);
   ASSERT_EQ(w.run_program("fitcheck"), 0) << w.read("stderr.txt");
   EXPECT_NE(w.read("logLT.txt").find(" ntot learning       12000\n"), std::string::npos);
@@ -203,7 +207,8 @@ TEST(FitcheckMulti, OneProcessWritesTheLogAndNoRecords) {
   prepare(w, "input_space.txt");
   ASSERT_EQ(w.run(mpiexec(1, "fitcheck_multi")), 0) << w.read("stderr.txt");
   EXPECT_EQ(w.read("logLT.txt"), e2e::expected("fitcheck/logLT_multi_space.txt"));
-  EXPECT_EQ(w.read("stdout.txt"), " read LEARNING events\n read background grid\n end process           0\n");
+  EXPECT_EQ(w.read("stdout.txt"),
+            " read LEARNING events\n read background grid\n end process           0\n");
   EXPECT_FALSE(w.exists("fitcheck0.txt"));
   EXPECT_FALSE(w.exists("fitcheck1.txt"));
 }
@@ -221,7 +226,8 @@ TEST(FitcheckMulti, RowsOutOfOrderAreAddedToTheLogOnce) {
   ASSERT_EQ(w.run(mpiexec(3, "fitcheck_multi")), 0) << w.read("stderr.txt");
   const std::string log = w.read("logLT.txt");
   const std::string tail =
-      " ntot learning           3\n           3  0.500000000    \n           2  0.750000000    \n";
+      " ntot learning           3\n number of cells           4\n"
+      "           3  0.500000000    \n           2  0.750000000    \n";
   ASSERT_GE(log.size(), tail.size());
   EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
   EXPECT_EQ(w.read("fitcheck1.txt"), "");

@@ -54,7 +54,10 @@ struct median_case {
 TEST(Bmedian, ReturnsTheMedianAndLeavesTheValuesAsItMovedThem) {
   const std::vector<median_case> cases = {
       {{3, 1, 2}, 2, {3, 1, 2}, 3},
-      {{1.5f, 2.5f, 0.5f, 4.0f, 3.0f, 2.0f, 1.0f}, 2.0f, {1.5f, 2.5f, 0.5f, 4.0f, 3.0f, 1.0f, 2.0f}, 6},
+      {{1.5f, 2.5f, 0.5f, 4.0f, 3.0f, 2.0f, 1.0f},
+       2.0f,
+       {1.5f, 2.5f, 0.5f, 4.0f, 3.0f, 1.0f, 2.0f},
+       6},
       {{0, 0, 0, 0, 7}, 0, {7, 0, 0, 0, 0}, 2},
       {{1, 2}, 0, {1, 2}, -1},  // an even count
       {{9}, 9, {9}, -1},
@@ -128,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(Models, MapmedianNoSimulation,
 // without them; every cell's maps obey their definitions against the
 // per-simulation rates, the background map is deterministic.
 TEST(Mapmedian, SimulatedRunsKeepTheMapsConsistent) {
-  for (const run_case rc : {run_case{"time", "input_time.txt"}, run_case{"space", "input_space.txt"}}) {
+  for (const run_case rc :
+       {run_case{"time", "input_time.txt"}, run_case{"space", "input_space.txt"}}) {
     SCOPED_TRACE(rc.name);
     const int nsim = 5;
     workdir w(std::string("mm_sim_") + rc.name);
@@ -142,13 +146,17 @@ TEST(Mapmedian, SimulatedRunsKeepTheMapsConsistent) {
     while (n0 < log0.size() && log0[n0].find(" simulations") != 0) ++n0;
     ASSERT_LT(n0, log0.size());
     ASSERT_GT(log.size(), n0);
-    for (size_t i = 0; i < n0; ++i) EXPECT_EQ(log[i], log0[i]) << i;
+    for (size_t i = 0; i < n0; ++i) {
+      if (i == 5)  // the number of catalogues
+        EXPECT_EQ(log[i], "           5");
+      else
+        EXPECT_EQ(log[i], log0[i]) << i;
+    }
     EXPECT_EQ(log[n0], " simulations           5");
     // Per simulation: its heading, the counts (4 learning events), and the
     // rate line when something was simulated.
     size_t i = n0 + 1;
     for (int s = 1; s <= nsim; ++s) {
-      std::ostringstream head;
       ASSERT_LT(i + 1, log.size());
       EXPECT_EQ(log[i].find(" simulation"), 0u) << log[i];
       std::istringstream counts(log[i + 1]);
@@ -169,7 +177,8 @@ TEST(Mapmedian, SimulatedRunsKeepTheMapsConsistent) {
     EXPECT_EQ(log.back().find(" expected rate"), 0u);
 
     const auto maps = table(w.read("mapmedian.txt"));
-    const auto maps0 = table(e2e::expected(std::string("mapmedian/") + rc.name + "0/mapmedian.txt"));
+    const auto maps0 =
+        table(e2e::expected(std::string("mapmedian/") + rc.name + "0/mapmedian.txt"));
     const auto rates = table(w.read("sim_rates.txt"));
     ASSERT_EQ(maps.size(), maps0.size());
     ASSERT_EQ(rates.size(), maps0.size());
@@ -218,7 +227,7 @@ TEST(Mapmedian, EmptySimulationsCountAsZero) {
   prepare(w, "input_time.txt", 3);
   std::string a = w.read("input_RATIO.txt");
   a.replace(a.find("0\ncatalog.txt\n2000 1 1 0 0 0.0\n"), 31, "1\n");  // no learning catalogue
-  a.replace(a.find("\n0.5\n0.2\n"), 9, "\n0.0\n0.2\n");                  // mu = 0
+  a.replace(a.find("\n0.5\n0.02\n"), 10, "\n0.0\n0.02\n");             // mu = 0
   w.write("input_RATIO.txt", a);
   ASSERT_EQ(w.run_program("mapmedian"), 0) << w.read("stderr.txt");
   EXPECT_EQ(w.read("log.txt"), e2e::expected("mapmedian/empty/log.txt"));
@@ -248,14 +257,18 @@ TEST(Mapmedian, AnswersBeyondItsTablesStopWithAMessage) {
     EXPECT_EQ(w.run_program("mapmedian"), 2);
     EXPECT_NE(w.read("stderr.txt").find("bins"), std::string::npos) << w.read("stderr.txt");
   }
-  {  // sub-cells wider than twice the cell: (step/size)^2 rounds to no sub-cell
+  // Sub-cells that do not tile every cell with the (step/size)^2 sub-cells
+  // the rates read per cell: wider than twice the cell (none), or a size
+  // at a half whose layout gives fewer.
+  for (const char* size : {"0.25", "0.04"}) {
     workdir w("mm_sub");
     prepare(w, "input_space.txt", 1);
     std::string a = w.read("input_RATIO.txt");
-    a.replace(a.find("\n0.05\n"), 6, "\n0.25\n");
+    a.replace(a.find("\n0.05\n"), 6, std::string("\n") + size + "\n");
     w.write("input_RATIO.txt", a);
-    EXPECT_EQ(w.run_program("mapmedian"), 2);
+    EXPECT_EQ(w.run_program("mapmedian"), 2) << size;
     EXPECT_NE(w.read("stderr.txt").find("sub-cells"), std::string::npos) << w.read("stderr.txt");
+    EXPECT_FALSE(w.exists("mapmedian.txt"));
   }
 }
 }  // namespace

@@ -178,6 +178,18 @@ TEST(SimSimulation, WindowEdgeCases) {
   par.mu = 0.0f;
   simulation(0, 0, 10.0f, 1e6f, nev, nullptr, nullptr, nullptr, father);
   EXPECT_EQ(nev, 0);
+  // A history event at tstart itself is left out of the first bound (mu
+  // alone) but counts in the intensity of the candidate, which is then
+  // always accepted: the first event lies at tstart - ln(u1)/mu exactly.
+  set_par(0.5f, 0.5f, 1.1f, 0.01f, 1.0f, 2.5f, 5.0f, 1.0f);
+  clear_cat();
+  cat.t[1] = 10.0f;
+  cat.xmag[1] = 4.0f;
+  setall(1, 1);
+  simulation(1, 0, 10.0f, 10.0f + 2.0f * (-(logf(u1) / 0.5f)), nev, nullptr, nullptr, nullptr,
+             father);
+  ASSERT_GE(nev, 2);
+  EXPECT_EQ(cat.t[2], 10.0f + (-(logf(u1) / 0.5f)));
   // A catalogue that fills row 12000 ends there.
   set_par(50.0f, 0.0f, 1.1f, 0.01f, 1.0f, 2.5f, 5.0f, 1.0f);
   clear_cat();
@@ -279,14 +291,14 @@ TEST(SimSimulation, OffspringDistancesFollowTheTruncatedPowerLaw) {
 
 TEST(SimSimulation, MarginKeepsOffspringNearTheRegion) {
   logic.ispacetime = 1;
-  set_par(1e-4f, 0.5f, 1.1f, 0.01f, 1.0f, 2.5f, 4.0f, 1.0f);
+  set_par(1e-4f, 0.005f, 1.1f, 0.01f, 2.0f, 2.5f, 4.0f, 1.0f);
   par.d = 30.0f;
   par.q = 1.2f;  // heavy tail: many draws land beyond the margin
   cells4 c = setup_cells({0.25f, 0.25f, 0.25f, 0.25f});
   setall(21, 23);
   clear_cat();
   cat.t[1] = 0.5f;
-  cat.xmag[1] = 6.0f;
+  cat.xmag[1] = 7.0f;
   cat.ylat[1] = 40.0f;
   cat.xlon[1] = 13.0f;
   int nev = 0;

@@ -1,0 +1,106 @@
+// floorscan end to end: completeness report, out.tmp and GR_LAW.txt on a
+// real aftershock extract and on a catalogue of selection and bin edges;
+// the guarded catalogue opening and the stops on bad input.
+#include <sstream>
+#include <vector>
+
+#include "e2e_util.h"
+
+namespace {
+using e2e::workdir;
+
+void prepare(const workdir& w, const std::string& answers) {
+  for (const char* f : {"miyagi.txt", "edges.txt"})
+    w.copy_in(std::string(TEST_DATA_DIR) + "/floorscan/" + f, f);
+  w.copy_in(std::string(TEST_DATA_DIR) + "/floorscan/" + answers, "inputb.txt");
+}
+
+// Columns of GR_LAW.txt: magnitude, cumulative count, count, b-value.
+struct gr_row {
+  double m;
+  int cum, hist;
+};
+std::vector<gr_row> gr_rows(const std::string& text) {
+  std::vector<gr_row> rows;
+  std::istringstream in(text);
+  gr_row r{};
+  double b;
+  while (in >> r.m >> r.cum >> r.hist >> b) rows.push_back(r);
+  return rows;
+}
+
+TEST(Floorscan, RealExtractByteForByte) {
+  workdir w("floorscan_miyagi");
+  prepare(w, "input_miyagi.txt");
+  ASSERT_EQ(w.run_program("floorscan"), 0) << w.read("stderr.txt");
+  for (const char* f : {"logB.txt", "report.txt", "out.tmp", "GR_LAW.txt", "stdout.txt"})
+    EXPECT_EQ(w.read(f), e2e::expected(std::string("floorscan/miyagi/") + f)) << f;
+  // The table runs from mag0 to the largest magnitude; cum(1) is every event.
+  const auto rows = gr_rows(w.read("GR_LAW.txt"));
+  ASSERT_EQ(rows.size(), 53u);
+  EXPECT_EQ(rows.front().cum, 383);
+  for (size_t k = 0; k + 1 < rows.size(); ++k)
+    EXPECT_EQ(rows[k].cum, rows[k].hist + rows[k + 1].cum) << k;
+}
+
+TEST(Floorscan, SelectionAndBinEdges) {
+  // mag0 2.0, depthmax 20: an event before tstart, one at tstart (kept),
+  // 1.95 (kept, bin 1) and 1.94 (not), two-decimal magnitudes on bin edges,
+  // a depth beyond depthmax and one at it, then an event after tend that
+  // stops the reading before an older M5.
+  workdir w("floorscan_edges");
+  prepare(w, "input_edges.txt");
+  ASSERT_EQ(w.run_program("floorscan"), 0) << w.read("stderr.txt");
+  for (const char* f : {"logB.txt", "edges_report.txt", "out.tmp", "GR_LAW.txt"})
+    EXPECT_EQ(w.read(f), e2e::expected(std::string("floorscan/edges/") + f)) << f;
+  const auto rows = gr_rows(w.read("GR_LAW.txt"));
+  ASSERT_EQ(rows.size(), 8u);  // 2.0 .. 2.7: the M5 after the stop is not read
+  const int hist[8] = {2, 1, 3, 3, 0, 1, 0, 1};
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(rows[k].hist, hist[k]) << "bin " << k + 1;
+  EXPECT_EQ(rows[0].cum, 11);
+  const std::string report = w.read("edges_report.txt");
+  EXPECT_NE(report.find("maximum magnitude:   2.7\n"), std::string::npos);
+  // Fewer than six bins in use beyond every candidate: MBS finds no bin
+  // and reports no value.
+  EXPECT_NE(report.find("MBS completeness magnitude:       NaN\n"), std::string::npos);
+  // Maximum curvature: bins 3 and 4 hold 3 events each; the lower wins.
+  EXPECT_EQ(w.read("out.tmp").substr(0, 18), "   2.20000005    \n");
+}
+
+TEST(Floorscan, CatalogueThatCannotBeOpenedEndsTheRunQuietly) {
+  workdir w("floorscan_nocat");
+  w.write("inputb.txt", "missing.txt\nreport.txt\n1.0\n14.0\n2003 7 26 0 0 0\n2003 7 27 0 0 0\n");
+  ASSERT_EQ(w.run_program("floorscan"), 0);
+  EXPECT_EQ(w.read("logB.txt"), " not able to open the catalog file\n");
+  EXPECT_FALSE(w.exists("report.txt"));
+  EXPECT_FALSE(w.exists("out.tmp"));
+}
+
+TEST(Floorscan, BadInputStopsWithAMessage) {
+  {  // no event in the window: nothing can be estimated
+    workdir w("floorscan_none");
+    prepare(w, "input_edges.txt");
+    w.write("inputb.txt", "edges.txt\nr.txt\n2.0\n20.0\n2004 1 1 0 0 0\n2004 2 1 0 0 0\n");
+    EXPECT_EQ(w.run_program("floorscan"), 2);
+    EXPECT_NE(w.read("stderr.txt").find("no event passes the selection"), std::string::npos);
+  }
+  {  // a magnitude beyond the 100 bins above mag0
+    workdir w("floorscan_bins");
+    w.write("big.txt", "2003  1 10  0  0   0.00   38.4000  141.1000   10.00  2.30\n"
+                       "2003  1 11  0  0   0.00   38.4000  141.1000   10.00  9.95\n");
+    w.write("inputb.txt", "big.txt\nr.txt\n0.0\n20.0\n2003 1 1 0 0 0\n2003 2 1 0 0 0\n");
+    EXPECT_EQ(w.run_program("floorscan"), 2);
+    const std::string err = w.read("stderr.txt");
+    EXPECT_NE(err.find("record 2"), std::string::npos) << err;
+    EXPECT_NE(err.find("9.95"), std::string::npos) << err;
+  }
+  {  // a record that is not ten numbers
+    workdir w("floorscan_badrec");
+    w.write("bad.txt", "2003  1 10  0  0   0.00   38.4000  141.1000   10.00  x\n");
+    w.write("inputb.txt", "bad.txt\nr.txt\n0.0\n20.0\n2003 1 1 0 0 0\n2003 2 1 0 0 0\n");
+    EXPECT_EQ(w.run_program("floorscan"), 2);
+    EXPECT_NE(w.read("stderr.txt").find("bad.txt"), std::string::npos);
+  }
+}
+
+}  // namespace
