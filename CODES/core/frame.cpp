@@ -24,6 +24,17 @@ float ask_date(int unit, std::string_view question, std::string_view what, int i
   return d.t;
 }
 
+float ask_date_then_convert(int unit, std::string_view question, std::string_view what,
+                            int itimeunit, int& year0, bool sets_year0) {
+  wfree(ilog, question);
+  date_answer d{};
+  read_free(unit, what, d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec);
+  wfree(ilog, d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec);
+  if (sets_year0) year0 = d.iyear;
+  convers_date_time(itimeunit, year0, d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec, d.t);
+  return d.t;
+}
+
 float fix_p(float p) { return p == 1.0f ? 1.000001f : p; }
 
 float fix_q(float q) { return q == 1.0f ? 1.001f : q; }

@@ -21,6 +21,11 @@ date_answer read_date(int unit, std::string_view what, int itimeunit, int& year0
 float ask_date(int unit, std::string_view question, std::string_view what, int itimeunit,
                int& year0, bool sets_year0, bool echo_time);
 
+// The same, but the six fields are echoed as answered (a day 0 shows as 0)
+// and the date is converted after the echo.
+float ask_date_then_convert(int unit, std::string_view question, std::string_view what,
+                            int itimeunit, int& year0, bool sets_year0);
+
 // An answered p of exactly 1 becomes 1.000001, a q of exactly 1 becomes 1.001.
 float fix_p(float p);
 float fix_q(float q);

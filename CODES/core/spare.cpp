@@ -45,7 +45,11 @@ int ignuin(int low, int high) {
   }
   if (low == high) return low;
   const std::int64_t width = std::int64_t{high} - low + 1;
-  const std::int64_t maxnow = (maxnum / width) * width;
+  std::int64_t maxnow = (maxnum / width) * width;
+  // The full range of 2147483562 values leaves the limit at 0, and the
+  // draws would have to wait for the one value 0; every value is then in
+  // range.
+  if (maxnow == 0) maxnow = maxnum;
   std::int64_t ign;
   do {
     ign = ignlgi() - 1;

@@ -46,8 +46,8 @@ int main() {
   if (learn_file_flag == 1) {
     catfile = read_text(4, 200, 1000, "catfile");
     wfmt(ilog, "(a30 a200)", "CATALOG FILE NAME", catfile);
-    tlearn = ask_date(4, "enter the starting time of learning catalog", "tlearn", itimeunit, year0,
-                      true, false);
+    tlearn = ask_date_then_convert(4, "enter the starting time of learning catalog", "tlearn",
+                                   itimeunit, year0, true);
   } else {
     wfree(ilog, "do you want a simulated learning period?(yes=1,no=0)");
     read_free(4, "sim_learning_flag", sim_learning_flag);
@@ -66,10 +66,11 @@ int main() {
   read_free(4, "magmax", par.magmax);
   wfmt(ilog, "(a12 f10.1)", "maximum  magnitude", par.magmax);
 
-  const float tstart = ask_date(4, "enter the starting time of simulated catalogs", "tstart",
-                                itimeunit, year0, learn_file_flag != 1, false);
-  const float tend = ask_date(4, "enter the ending time of simulated catalogs", "tend", itimeunit,
-                              year0, false, false);
+  // The dates of this program are echoed as answered and converted after.
+  const float tstart = ask_date_then_convert(4, "enter the starting time of simulated catalogs",
+                                             "tstart", itimeunit, year0, learn_file_flag != 1);
+  const float tend = ask_date_then_convert(4, "enter the ending time of simulated catalogs", "tend",
+                                           itimeunit, year0, false);
 
   auto param = [&](const char* label, const char* what) {
     float v = 0;

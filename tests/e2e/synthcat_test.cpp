@@ -63,6 +63,8 @@ std::vector<int> counts_from_log(const std::vector<std::string>& log, int nsim, 
 
 bool on_tenth(double m) { return std::fabs(m * 10 - std::round(m * 10)) < 1e-6; }
 
+// The learning start is answered with day 0: synthcat echoes its dates as
+// answered and converts them after the echo, so the log keeps the 0.
 TEST(Synthcat, SpaceTimeAfterALearningCatalogue) {
   workdir w("synthcat_space");
   prepare(w, "input_space_learn.txt");

@@ -49,7 +49,8 @@ TEST(CoreSpare, IgnuinDrawsUniformIntegersFromTheGenerator) {
   } ranges[] = {{1, 6}, {-3, 3}, {0, 1}, {-1000000000, 1000000000}, {0, 2147483561}};
   for (const auto& r : ranges) {
     const std::int64_t width = std::int64_t{r.high} - r.low + 1;
-    const std::int64_t limit = (2147483561 / width) * width;
+    std::int64_t limit = (2147483561 / width) * width;
+    if (limit == 0) limit = 2147483561;  // the full range: every value
     for (int i = 0; i < 200; ++i) {
       std::int64_t v;
       do v = next_v();
@@ -315,12 +316,17 @@ TEST(CoreSpare, GridKmCoversTheSphereWithEqualShares) {
   const float hemi = 2.0f * 3.1415927f * (6371.0f * 6371.0f);
   EXPECT_EQ(value_after(lines[0], "Area emisfero= "), static_cast<double>(hemi));
   const int nshares = static_cast<int>(value_after(lines[2], "N.ro aree= "));
-  // 2.55e8 / 5e4 = 5101.2...: one share more than the nearest integer.
-  EXPECT_EQ(nshares, static_cast<int>(std::lround(hemi / 50000.0f)) + 1);
+  // 2.55e8 / 5e4 = 5100.6...: the nearest integer overshoots, so one share
+  // less.
+  EXPECT_EQ(nshares, 5100);
   EXPECT_EQ(n.area, static_cast<float>(static_cast<double>(hemi) / nshares));
-  EXPECT_EQ(value_after(lines[1], "Area calcolata= "), static_cast<double>(n.area));
+  EXPECT_EQ(static_cast<float>(value_after(lines[1], "Area calcolata= ")), n.area);
+  EXPECT_EQ(static_cast<float>(value_after(lines[3], "Diff= ")), hemi - 5100.0f * n.area);
   const double covered = value_after(lines[4], "Area calcolata effettivamente= ");
-  EXPECT_NEAR(covered, nshares * double{n.area}, 3.0 * n.area);  // the bands leave the cap out
+  // The bands cover all but the three shares of the cap.
+  EXPECT_NEAR(covered, (nshares - 3) * double{n.area}, 0.5 * n.area);
+  EXPECT_EQ(static_cast<float>(value_after(lines[5], "Diff. con area stimata= ")),
+            5100.0f * n.area - static_cast<float>(covered));
 
   // Every node is kept: three cap nodes and one per band share in each
   // hemisphere, the bands covering all but the cap's three shares.
@@ -356,13 +362,13 @@ TEST(CoreSpare, GridKmCoversTheSphereWithEqualShares) {
   for (int b = 1; b <= n.nband / 2; ++b) ASSERT_EQ(n.nperband[b], n.nperband[n.nband + 1 - b]);
   for (int i = 1; i <= half; ++i) {
     ASSERT_LT(n.lat(i), 90.0f);
-    ASSERT_GE(n.lat(i), 0.0f);
+    ASSERT_GE(n.lat(i), -1e-4f);  // the last band may end a hair below the equator
     if (i > 1) {
       ASSERT_LE(n.lat(i), n.lat(i - 1));
     }
   }
   for (int i = half + 1; i <= n.ng; ++i) {
-    ASSERT_LE(n.lat(i), 0.0f);
+    ASSERT_LE(n.lat(i), 1e-4f);
     if (i > half + 1) {
       ASSERT_LE(n.lat(i), n.lat(i - 1));
     }
@@ -409,6 +415,55 @@ TEST(CoreSpare, GridKmKeepsTheNodesInsideTheRegion) {
             part.ng);
   EXPECT_EQ(lines[11], record({"****", part.ng, part.ng, part.iband[1], part.ipos[1],
                                 part.iband[part.ng], part.ipos[part.ng]}));
+}
+
+TEST(CoreSpare, AssignSubcellsKmGridsTheRegionOfTheCells) {
+  // Cells of 0.5 degrees centred at lat 40.25..41.25, lon 12.25..13.25.
+  const int ncells = 4;
+  const float yc[ncells + 1] = {0, 40.25f, 40.25f, 41.25f, 41.25f};
+  const float xc[ncells + 1] = {0, 12.25f, 13.25f, 12.25f, 13.25f};
+  std::vector<int> nperband(nsubmax + 1), iband(nsubmax + 1), ipos(nsubmax + 1);
+  int nband = 0;
+  scratch dir("spare_subkm");
+  const std::string in = dir.write("stdin.txt", "\n");
+  const int saved = dup(0);
+  const int fd = open(in.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  dup2(fd, 0);
+  close(fd);
+  testing::internal::CaptureStdout();
+  assign_subcells_km(yc, xc, ncells, 0.5f, 20.0f, gridsb.ysub, gridsb.xsub, nband, nperband.data(),
+                     iband.data(), ipos.data());
+  std::fflush(stdout);
+  const auto lines = lines_of(testing::internal::GetCapturedStdout());
+  dup2(saved, 0);
+  close(saved);
+
+  EXPECT_EQ(region.xlatmin, 40.0f);
+  EXPECT_EQ(region.xlatmax, 41.5f);
+  EXPECT_EQ(region.xlonmin, 12.0f);
+  EXPECT_EQ(region.xlonmax, 13.5f);
+  ASSERT_EQ(lines.size(), 17u);
+  EXPECT_EQ(lines[0], record({40.0f, 41.5f, 12.0f, 13.5f}));
+  EXPECT_EQ(lines[1], record({400.0f}));
+
+  // The same nodes as the node grid itself over that region.
+  NodeGrid n(100000);
+  run_grid_km(n, 400.0f, "\n");
+  ASSERT_GT(n.ng, 10);
+  EXPECT_EQ(lines[14], record({"ng", n.ng}));
+  EXPECT_EQ(lines[15], record({n.lat(1), n.lon(1)}));
+  EXPECT_EQ(lines[16], record({n.lat(n.ng), n.lon(n.ng)}));
+  EXPECT_EQ(nband, n.nband);
+  for (int m = 1; m <= n.ng; ++m) {
+    ASSERT_EQ(gridsb.ysub[m], n.lat(m));
+    ASSERT_EQ(gridsb.xsub[m], n.lon(m));
+    ASSERT_EQ(iband[m], n.iband[m]);
+    ASSERT_EQ(ipos[m], n.ipos[m]);
+  }
+  // Slots beyond the nodes carry the (still empty) table.
+  EXPECT_EQ(gridsb.ysub[n.ng + 1], 0.0f);
+  EXPECT_EQ(gridsb.xsub[nsubmax], 0.0f);
 }
 
 TEST(CoreSpare, GridKmStops) {
