@@ -94,8 +94,8 @@ void fitcheck_run(bool multi, void (*sync)()) {
   if (learn_file) {
     catfile = read_text(4, 200, 1000, "catfile");
     wfmt(ilog, "(a30 a200)", "CATALOG FILE NAME  ", catfile);
-    tlearn = ask_date(4, "enter the starting time of learning catalog", "tlearn", itimeunit, year0,
-                      true, false);
+    tlearn = ask_date_then_convert(4, "enter the starting time of learning catalog", "tlearn",
+                                   itimeunit, year0, true);
   } else {
     wfree(ilog, "do you want a simulated learning period?(yes=1,no=0)");
     read_free(4, "sim_learning_flag", sim_learning_flag);
@@ -114,10 +114,12 @@ void fitcheck_run(bool multi, void (*sync)()) {
   read_free(4, "magmax", par.magmax);
   wfmt(ilog, "(a12 f10.1)", "maximum  magnitude", par.magmax);
 
-  const float tstart = ask_date(4, "enter the starting time of simulated catalogs", "tstart",
-                                itimeunit, year0, !learn_file, false);
-  const float tend = ask_date(4, "enter the ending time of simulated catalogs", "tend", itimeunit,
-                              year0, false, false);
+  // The dates are echoed as answered (a day 0 stays 0 in the log) and
+  // converted after the echo, as synthcat does with the same answers.
+  const float tstart = ask_date_then_convert(4, "enter the starting time of simulated catalogs",
+                                             "tstart", itimeunit, year0, !learn_file);
+  const float tend = ask_date_then_convert(4, "enter the ending time of simulated catalogs", "tend",
+                                           itimeunit, year0, false);
   if (!learn_file && sim_learning_flag == 1) {
     read_free(4, "sim_learning_length", sim_learning_length);
     wfmt(ilog, "(a12 g15.4)", "time lenght simulated learning period", sim_learning_length);

@@ -50,6 +50,9 @@ using rtarget = std::variant<int*, float*, double*>;
 // always fails with an error.
 bool read_items(int unit, std::string_view what, std::initializer_list<rtarget> items,
                 bool eof_ok = false);
+// The same for a record of a run-time number of values.
+bool read_items(int unit, std::string_view what, std::span<const rtarget> items,
+                bool eof_ok = false);
 
 template <class... T>
 void read_free(int unit, std::string_view what, T&... v) {
@@ -81,10 +84,12 @@ std::string free_record(std::initializer_list<fitem> items);
 // record when items remain after the last descriptor.  Each record ends
 // with '\n'.
 std::string fmt_record(std::string_view format, std::initializer_list<fitem> items);
+std::string fmt_record(std::string_view format, std::span<const fitem> items);
 
 void write_items_free(int unit, std::span<const fitem> items);
 void write_items_free(int unit, std::initializer_list<fitem> items);
 void write_items_fmt(int unit, std::string_view format, std::initializer_list<fitem> items);
+void write_items_fmt(int unit, std::string_view format, std::span<const fitem> items);
 
 template <class... T>
 void wfree(int unit, const T&... v) {

@@ -107,6 +107,10 @@ bool store(const rtarget& t, std::string_view token) {
 }  // namespace
 
 bool read_items(int unit, std::string_view what, std::initializer_list<rtarget> items, bool eof_ok) {
+  return read_items(unit, what, std::span<const rtarget>(items.begin(), items.size()), eof_ok);
+}
+
+bool read_items(int unit, std::string_view what, std::span<const rtarget> items, bool eof_ok) {
   line_view line{};
   auto item = items.begin();
   if (item == items.end()) {

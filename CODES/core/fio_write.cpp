@@ -358,8 +358,8 @@ std::string descriptor_name(const node& n) {
 
 class fmt_writer {
  public:
-  fmt_writer(std::string_view format, std::initializer_list<fitem> items)
-      : format_(format), it_(items.begin()), end_(items.end()), first_(items.begin()) {}
+  fmt_writer(std::string_view format, std::span<const fitem> items)
+      : format_(format), it_(items.data()), end_(items.data() + items.size()), first_(items.data()) {}
 
   std::string run() {
     const format_prog& prog = compiled(format_);
@@ -570,6 +570,10 @@ std::string free_record(std::span<const fitem> items) {
 }
 
 std::string fmt_record(std::string_view format, std::initializer_list<fitem> items) {
+  return fmt_record(format, std::span<const fitem>(items.begin(), items.size()));
+}
+
+std::string fmt_record(std::string_view format, std::span<const fitem> items) {
   return fmt_writer(format, items).run();
 }
 
@@ -584,6 +588,10 @@ void write_items_free(int unit, std::span<const fitem> items) {
 }
 
 void write_items_fmt(int unit, std::string_view format, std::initializer_list<fitem> items) {
+  write_items_fmt(unit, format, std::span<const fitem>(items.begin(), items.size()));
+}
+
+void write_items_fmt(int unit, std::string_view format, std::span<const fitem> items) {
   std::FILE* f = fio_detail::writing_file(unit);
   const std::string rec = fmt_record(format, items);
   std::fwrite(rec.data(), 1, rec.size(), f);

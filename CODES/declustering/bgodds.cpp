@@ -8,7 +8,6 @@
 #include "frame.h"
 #include "library.h"
 #include "prob.h"
-#include "undefined_rho.h"
 #include "worktables.h"
 
 namespace {
@@ -96,7 +95,6 @@ int main() {
     prob_etas_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gamma, mag0, rho);
   else
     prob_etas_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, rho);
-  stop_on_undefined_rho(nlearn, ntot, rho);
 
   open_unknown(8, "PROB_BACK.txt");
   for (int i = nlearn + 1; i <= ntot; ++i) {

@@ -10,7 +10,6 @@
 #include "library.h"
 #include "prob.h"
 #include "rnd.h"
-#include "undefined_rho.h"
 #include "worktables.h"
 
 namespace {
@@ -113,7 +112,6 @@ int main() {
     prob_etas_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gamma, mag0, rho);
   else
     prob_etas_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, rho);
-  stop_on_undefined_rho(nlearn, ntot, rho);
 
   open_unknown(8, "PROB.txt");
   for (int i = nlearn + 1; i <= ntot; ++i) {

@@ -6,7 +6,6 @@
 #include "frame.h"
 #include "library.h"
 #include "prob.h"
-#include "undefined_rho.h"
 #include "worktables.h"
 
 namespace {
@@ -150,7 +149,6 @@ void parentdraw_run(bool multi) {
       parentdraw_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, probft, index_run, rho);
     // rho is the same in every run: a row without a defined value (zero
     // total intensity) would be written as NaN.
-    if (r == 1) stop_on_undefined_rho(nlearn, ntot, rho);
     for (int i = nlearn + 1; i <= ntot; ++i) {
       const int f = index_run[i];
       probf[r][i] = f > 0 ? probft[pair_index(i, f)] : 0.0f;

@@ -4,6 +4,7 @@
 // from the truncated Gutenberg-Richter law on the 0.1 grid.
 #include "simulation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -16,10 +17,12 @@
 namespace {
 
 constexpr float rmax = 1000.0f;  // largest offspring distance, km
-// Repetitions of one position draw after which the draw is taken to be
-// impossible (a father so far from the grid that no offspring within rmax
-// can land near it).
-constexpr long maxtries = 1000000;
+// Repetitions of one position draw after which the draw is given up.  An
+// offspring that cannot land near the region at all is caught before the
+// first draw (offspring_can_land); this bound only ends a draw whose success
+// is possible but so rare that the run would not finish (one try costs
+// about 0.1 microsecond, so the bound is about a minute and a half).
+constexpr long maxtries = 1000000000;
 
 std::string num(float v) {
   char text[32];
@@ -59,12 +62,43 @@ void place_background(int i, int ncells, const float* ralias, const int* a, cons
   cat.ylat[i] = std::fabs(grid2.ycmax[cell] - grid2.ycmin[cell]) * u6 + grid2.ycmin[cell];
 }
 
+// Whether an offspring placed by trainv from (lon0, lat0) at a distance of
+// at most rmax can land inside the accepted box (one degree around the
+// region).  The box of all the points trainv can reach is bounded from its
+// formulas with |dx|, |dy| <= rmax, plus a margin for rounding; a father
+// near a pole, where the east displacement has no bound, is always taken to
+// be able to.
+bool offspring_can_land(float lon0, float lat0) {
+  const double r = 6367.0, rho = 57.29578, slack = 0.1;
+  const double dlat = rmax * rho / r;
+  const double lat1lo = lat0 - dlat, lat1hi = lat0 + dlat;
+  const double bend = std::tan(lat0 / rho) * (double(rmax) * rmax * rho) / (2.0 * r * r);
+  const double latlo = lat1lo - std::max(0.0, bend) - slack;
+  const double lathi = lat1hi - std::min(0.0, bend) + slack;
+  if (lathi < region.xlatmin - 1.0 || latlo > region.xlatmax + 1.0) return false;
+  const double pmax = std::max(std::fabs(lat1lo), std::fabs(lat1hi)) / rho;
+  if (!(pmax < 89.0 / rho)) return true;
+  const double cp = std::cos(pmax), tp = std::tan(pmax);
+  const double dlon = rmax * rho / (cp * r) +
+                      (double(rmax) * rmax * rmax * rho) / (3.0 * r * r * r) * (tp * tp) / cp +
+                      slack;
+  const double lo = lon0 - dlon, hi = lon0 + dlon;
+  const double boxlo = region.xlonmin - 1.0, boxhi = region.xlonmax + 1.0;
+  // Longitudes below 0 are raised by 360.
+  if (hi >= boxlo && lo <= boxhi) return true;
+  return lo < 0.0 && std::min(hi, 0.0) + 360.0 >= boxlo && lo + 360.0 <= boxhi;
+}
+
 // Offspring of row n: a power-law distance truncated at rmax and a uniform
 // angle from the father, drawn again until the point lies within one degree
 // of the region.
 void place_offspring(int i, int n) {
   const float dd = par.d * expf(par.gamma * (cat.xmag[n] - par.mag0));
   const float f = 1.0f - powf(dd * dd / (rmax * rmax + dd * dd), par.q - 1.0f);
+  if (!offspring_can_land(cat.xlon[n], cat.ylat[n]))
+    fatal("simulation: no offspring of row " + std::to_string(n) + " (longitude " +
+          num(cat.xlon[n]) + ", latitude " + num(cat.ylat[n]) + ") can land within " +
+          num(rmax) + " km and one degree of the grid region");
   for (long tries = 1;; ++tries) {
     if (tries > maxtries)
       fatal("simulation: no offspring of row " + std::to_string(n) + " (longitude " +

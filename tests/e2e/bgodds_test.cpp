@@ -66,18 +66,16 @@ TEST(Bgodds, TwelveThousandLearningEventsStopAtOnce) {
 }
 
 // mu = 0 and the first row of the catalogue as a target row: its total
-// intensity is 0 and its probability 0/0; the run stops rather than write
-// NaN into the result.
-TEST(Bgodds, UndefinedProbabilityStopsAndNamesTheRow) {
+// intensity is 0 and its probability 0/0, which the result shows as NaN.
+TEST(Bgodds, UndefinedProbabilityIsWrittenAsNaN) {
   workdir w("bgodds_nan");
   prepare(w, "input_time.txt");
   std::string answers = replace_line(w.read("input_T.txt"), 7, "2003 7 26 0 0 0.0");
   answers = replace_line(answers, 9, "0.0");
   w.write("input_T.txt", answers);
-  EXPECT_EQ(w.run_program("bgodds"), 2);
-  EXPECT_NE(w.read("stderr.txt").find("row 1 (2003-7-26)"), std::string::npos)
-      << w.read("stderr.txt");
-  EXPECT_FALSE(w.exists("PROB_BACK.txt"));
+  EXPECT_EQ(w.run_program("bgodds"), 0) << w.read("stderr.txt");
+  const std::string prob = w.read("PROB_BACK.txt");
+  EXPECT_NE(prob.substr(0, prob.find('\n')).find("NaN"), std::string::npos) << prob;
 }
 
 }  // namespace

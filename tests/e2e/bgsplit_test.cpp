@@ -139,10 +139,11 @@ TEST(Bgsplit, NoTargetEventsWritesEmptyFiles) {
   }
 }
 
-// More runs than a numbered name can hold, and a probability that would be
-// NaN (mu = 0, the first row a target row), stop with a message and a
-// non-zero exit before any result is written.
-TEST(Bgsplit, UnsupportedRunCountAndUndefinedProbabilityStop) {
+// More runs than a numbered name can hold stop with a message and a
+// non-zero exit before any result is written.  A probability left
+// undefined by the model (mu = 0 and the first row a target row: 0/0) is
+// written as NaN, and the event is in no declustered catalogue.
+TEST(Bgsplit, UnsupportedRunCountStopsAndUndefinedProbabilityIsWritten) {
   {
     workdir w("bgsplit_nrun");
     prepare(w, "input_time.txt");
@@ -158,9 +159,10 @@ TEST(Bgsplit, UnsupportedRunCountAndUndefinedProbabilityStop) {
     answers.replace(answers.find("2003 7 26 8 0 0.0"), 17, "2003 7 26 0 0 0.0");
     answers.replace(answers.find("100.0"), 5, "0.0");
     w.write("input_DECL.txt", answers);
-    EXPECT_EQ(w.run_program("bgsplit"), 2);
-    EXPECT_NE(w.read("stderr.txt").find("row 1 "), std::string::npos) << w.read("stderr.txt");
-    EXPECT_FALSE(w.exists("PROB.txt"));
+    EXPECT_EQ(w.run_program("bgsplit"), 0) << w.read("stderr.txt");
+    const auto prob = lines_of(w.read("PROB.txt"));
+    ASSERT_FALSE(prob.empty());
+    EXPECT_NE(prob[0].find("NaN"), std::string::npos) << prob[0];
   }
 }
 

@@ -80,7 +80,9 @@ TEST(Fitcheck, PoissonCataloguesScoreAsTheirCountsSay) {
 }
 
 // Space-time model after a real learning catalogue (one event of the
-// window passes the year, magnitude and depth tests), q answered as 1.
+// window passes the year, magnitude and depth tests), q answered as 1.  The
+// learning start is answered with day 0: the dates are echoed as answered
+// and converted after the echo, so the log keeps the 0.
 TEST(Fitcheck, SpaceTimeRunLogsTheAnswersAndScoresEveryCatalogue) {
   workdir w("fc_space");
   prepare(w, "input_space.txt");

@@ -200,10 +200,9 @@ TEST(Parentdraw, NoRunWritesTheCatalogueFieldsAndZeroRho) {
   for (double r : d.rho) EXPECT_EQ(r, 0.0);
 }
 
-// Answers the tables cannot hold or the model does not define, and a
-// probability that would be NaN, stop with a message and a non-zero exit
-// before any result file is written.
-TEST(Parentdraw, UnsupportedAnswersAndUndefinedProbabilityStop) {
+// Answers the tables cannot hold or the model does not define stop with a
+// message and a non-zero exit before any result file is written.
+TEST(Parentdraw, UnsupportedAnswersStop) {
   struct stop_case {
     const char* name;
     const char* answers;
@@ -214,7 +213,6 @@ TEST(Parentdraw, UnsupportedAnswersAndUndefinedProbabilityStop) {
   const stop_case cases[] = {
       {"nrun", "input_time.txt", 0, "1001", "Nrun is 1001"},
       {"model", "input_time.txt", 2, "2", "ispacetime is 2"},
-      {"nan", "input_time.txt", 7, "2003 7 26 0 0 0.0", "row 1 "},
   };
   for (const stop_case& sc : cases) {
     workdir w(std::string("parentdraw_") + sc.name);
@@ -224,7 +222,6 @@ TEST(Parentdraw, UnsupportedAnswersAndUndefinedProbabilityStop) {
     } else {
       auto l = lines_of(w.read("input_I.txt"));
       l[sc.line - 1] = sc.with;
-      if (std::string(sc.name) == "nan") l[8] = "0.0";  // mu
       std::string a;
       for (const auto& s : l) a += s + "\n";
       w.write("input_I.txt", a);
@@ -235,6 +232,23 @@ TEST(Parentdraw, UnsupportedAnswersAndUndefinedProbabilityStop) {
     EXPECT_FALSE(w.exists("PROB_ID_FATHER.txt")) << sc.name;
     EXPECT_FALSE(w.exists("INDEX_ID_FATHER.txt")) << sc.name;
   }
+}
+
+// mu = 0 and the first row a target row: its probability is 0/0, written
+// as NaN, and it is drawn as background in every run.
+TEST(Parentdraw, UndefinedProbabilityIsWrittenAsNaN) {
+  workdir w("parentdraw_nan");
+  prepare(w, "input_time.txt");
+  auto l = lines_of(w.read("input_I.txt"));
+  l[6] = "2003 7 26 0 0 0.0";
+  l[8] = "0.0";
+  std::string a;
+  for (const auto& s : l) a += s + "\n";
+  w.write("input_I.txt", a);
+  ASSERT_EQ(w.run_program("parentdraw"), 0) << w.read("stderr.txt");
+  const auto prob = lines_of(w.read("PROB_ID_FATHER.txt"));
+  ASSERT_FALSE(prob.empty());
+  EXPECT_NE(prob[0].find("NaN"), std::string::npos) << prob[0];
 }
 
 TEST(Parentdraw, TooManyLearningEventsStopsWithoutResults) {

@@ -187,6 +187,41 @@ TEST(ProbSpaceTime, RhoAndFatherProbabilitiesFollowTheModel) {
   EXPECT_EQ(again, probft);
 }
 
+// The father probabilities are reproducible to the bit only with the
+// association of their products and quotients kept: (e^(alpha dm) a) / lambda
+// in time, and r^-q b / lambda with b = (e^(alpha dm) a) cdq in space-time.
+TEST(ProbBits, FatherProbabilitiesKeepTheirOrderOfOperations) {
+  load(five, five_r2);
+  const int nlearn = 2, ntarget = 3;
+  static float backrate[nevmax + 1], esp2[nevmax + 1], cdq[nevmax + 1];
+  static int cell[nevmax + 1];
+  std::fill(backrate, backrate + nevmax + 1, 0.0f);
+  std::fill(cell, cell + nevmax + 1, 0);
+  for (int i = nlearn + 1; i <= 5; ++i) {
+    backrate[i] = mu * (0.013f * float(i));
+    cell[i] = 1;
+  }
+  std::vector<float> tm(40, 0.0f), tms(40, 0.0f);
+  comp_prob_father_etas_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, tm.data());
+  comp_prob_father_etas_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gam, mag0, backrate, cell,
+                            tms.data());
+  for (int n = 1; n <= 5; ++n) esp2[n] = expf((cat.xmag[n] - mag0) * (gam + gam));
+  calc_cdq(5, q, d, esp2, cdq);
+  for (int i = nlearn + 1; i <= 5; ++i) {
+    const float lt = intensity_etas_t(cat.t, cat.t[i], mu, k, p, c, alpha, cat.xmag, mag0);
+    const float ls = intensity_etas_ts(i, k, p, c, alpha, d, q, gam, mag0, backrate);
+    for (int j = 1; j < i; ++j) {
+      const long x = pair_index(i, j);
+      const float e = expf(alpha * (cat.xmag[j] - mag0));
+      const float a = k / powf(c + tpair[x], p);
+      EXPECT_EQ(tm[x], (e * a) / lt) << i << " " << j;
+      const float b = e * a * cdq[j];
+      const float r = esp2[j] * (d * d) + r2pair[x];
+      EXPECT_EQ(tms[x], powf(r, -q) * b / ls) << i << " " << j;
+    }
+  }
+}
+
 TEST(ProbSpaceTime, OutsideTheGridRhoIsOneAndTinyFatherRatesAreCleared) {
   // Row 3 lies outside the grid (no background); row 1 is so far away that
   // its pair rate falls below 1e-8, row 2 is near.

@@ -312,6 +312,36 @@ TEST(SimSimulation, MarginKeepsOffspringNearTheRegion) {
   }
 }
 
+// A father 400 km east of the accepted box, with a steep kernel (q = 2,
+// scale 0.5 km): an offspring lands in the box only about once in four
+// million draws.  The draw is rare, not impossible, and must succeed.
+TEST(SimSimulation, RareButPossibleOffspringIsPlaced) {
+  logic.ispacetime = 1;
+  set_par(1e-9f, 0.2f, 1.1f, 0.01f, 0.0f, 2.5f, 4.0f, 1.0f);
+  par.d = 0.5f;
+  par.q = 2.0f;
+  par.gamma = 0.0f;
+  cells4 c = setup_cells({0.25f, 0.25f, 0.25f, 0.25f});
+  setall(5, 7);
+  clear_cat();
+  cat.t[1] = 0.5f;
+  cat.xmag[1] = 3.0f;
+  cat.ylat[1] = 40.0f;
+  cat.xlon[1] = 22.7f;
+  int nev = 0;
+  simulation(1, 4, 1.0f, 10.0f, nev, c.ralias, c.a, c.pr, father);
+  ASSERT_GE(nev, 2);
+  int from_far = 0;
+  for (int i = 2; i <= nev; ++i) {
+    EXPECT_GE(cat.xlon[i], 8.0f);
+    EXPECT_LE(cat.xlon[i], 18.0f);
+    EXPECT_GE(cat.ylat[i], 38.0f);
+    EXPECT_LE(cat.ylat[i], 42.0f);
+    if (father[i] == 1) ++from_far;
+  }
+  EXPECT_GE(from_far, 1);
+}
+
 TEST(SimSimulation, StopsAndFaults) {
   testfiles::scratch dir("sim_stops");
   const std::string log = dir.file("log.txt");
