@@ -69,13 +69,10 @@ bool blank(const std::string& s) { return s.find_first_not_of(" \t\r,") == std::
 
 // Fields 1 to 11 of both result records: the line number and the
 // catalogue fields (date parts rounded to integers).
-std::string head_of(int l) {
+std::vector<fitem> head_of(int l) {
   const float* v = field[l].v;
-  std::string s = fmt_record("(i6,i5,4i4,f7.2,2f13.3,2f10.1)",
-                             {l, nint(v[0]), nint(v[1]), nint(v[2]), nint(v[3]), nint(v[4]), v[5],
-                              v[6], v[7], v[8], v[9]});
-  s.pop_back();
-  return s;
+  return {l, nint(v[0]), nint(v[1]), nint(v[2]), nint(v[3]), nint(v[4]), v[5], v[6], v[7], v[8],
+          v[9]};
 }
 }  // namespace
 
@@ -142,30 +139,18 @@ int main() {
     wfree(screen, "run ", r, " of ", Nrun);
     open_unknown(7, numbered_name("KT_", r));
     for (int l = 1; l <= nlines; ++l) {
-      std::string line = head_of(l) + fmt_record("(3i10)", {indx[r][l], gen[r][l], fam[r][l]});
-      write_raw(7, line);
+      std::vector<fitem> rec = head_of(l);
+      rec.insert(rec.end(), {indx[r][l], gen[r][l], fam[r][l]});
+      write_items_fmt(7, "(i6,i5,4i4,f7.2,2f13.3,2f10.1,3i10)", rec);
     }
     close_unit(7);
   }
 
   open_unknown(7, "KTTOT.txt");
   for (int l = 1; l <= nlines; ++l) {
-    std::string line = head_of(l);
-    int r = 1;
-    for (; r + 9 <= nrun; r += 10) {
-      std::string block = fmt_record(
-          "(10i10)", {fam[r][l], fam[r + 1][l], fam[r + 2][l], fam[r + 3][l], fam[r + 4][l],
-                      fam[r + 5][l], fam[r + 6][l], fam[r + 7][l], fam[r + 8][l], fam[r + 9][l]});
-      block.pop_back();
-      line += block;
-    }
-    for (; r <= nrun; ++r) {
-      std::string one = fmt_record("(i10)", {fam[r][l]});
-      one.pop_back();
-      line += one;
-    }
-    line += '\n';
-    write_raw(7, line);
+    std::vector<fitem> rec = head_of(l);
+    for (int r = 1; r <= nrun; ++r) rec.push_back(fam[r][l]);
+    write_items_fmt(7, "(i6,i5,4i4,f7.2,2f13.3,2f10.1,10000i10)", rec);
   }
   close_unit(7);
   stop_run();

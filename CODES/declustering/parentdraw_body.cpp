@@ -1,6 +1,7 @@
 #include "parentdraw_body.h"
 
 #include <string>
+#include <vector>
 
 #include "fio.h"
 #include "frame.h"
@@ -20,30 +21,6 @@ int index_run[nevmax + 1];  // fathers drawn in the current run
 // link drawn and the father drawn for row i.
 float probf[nrunmax_draw + 1][nevmax + 1];
 int indx[nrunmax_draw + 1][nevmax + 1];
-
-std::string without_newline(std::string s) {
-  if (!s.empty() && s.back() == '\n') s.pop_back();
-  return s;
-}
-
-// A record whose last descriptor repeats over a run-time number of values
-// (the formats bound the repeat by 10000): the fixed fields, then one field
-// per run appended in order, ten at a time where possible.
-template <class T>
-void append_fields(std::string& line, const char* one, const char* ten, int nrun,
-                   T (*value)(int r, int i), int i) {
-  int r = 1;
-  for (; r + 9 <= nrun; r += 10) {
-    std::string block = fmt_record(
-        ten, {value(r, i), value(r + 1, i), value(r + 2, i), value(r + 3, i), value(r + 4, i),
-              value(r + 5, i), value(r + 6, i), value(r + 7, i), value(r + 8, i), value(r + 9, i)});
-    line += without_newline(std::move(block));
-  }
-  for (; r <= nrun; ++r) line += without_newline(fmt_record(one, {value(r, i)}));
-}
-
-float probf_at(int r, int i) { return probf[r][i]; }
-int indx_at(int r, int i) { return indx[r][i]; }
 
 }  // namespace
 
@@ -161,20 +138,18 @@ void parentdraw_run(bool multi) {
       multi ? numbered_name("INDEX_ID_FATHER", iproc + 1) : "INDEX_ID_FATHER.txt";
   open_unknown(8, pname);
   open_unknown(9, iname);
+  std::vector<fitem> prec, irec;
   for (int i = 1; i <= ntot; ++i) {
-    std::string head = without_newline(
-        fmt_record("(i5,4i4,f7.2,2f13.3,2f10.1)",
-                   {wdates.year1[i], wdates.month1[i], wdates.day1[i], wdates.hour1[i],
-                    wdates.min1[i], wdates.sec1[i], cat.ylat[i], cat.xlon[i], wdates.dep[i],
-                    cat.xmag[i]}));
-    std::string pline = head + without_newline(fmt_record("(f15.3)", {rho[i]}));
-    append_fields(pline, "(f15.3)", "(10f15.3)", Nrun, probf_at, i);
-    pline += '\n';
-    write_raw(8, pline);
-    std::string iline = std::move(head);
-    append_fields(iline, "(i6)", "(10i6)", Nrun, indx_at, i);
-    iline += '\n';
-    write_raw(9, iline);
+    prec = {wdates.year1[i], wdates.month1[i], wdates.day1[i], wdates.hour1[i], wdates.min1[i],
+            wdates.sec1[i], cat.ylat[i], cat.xlon[i], wdates.dep[i], cat.xmag[i]};
+    irec = prec;
+    prec.push_back(rho[i]);
+    for (int r = 1; r <= Nrun; ++r) {
+      prec.push_back(probf[r][i]);
+      irec.push_back(indx[r][i]);
+    }
+    write_items_fmt(8, "(i5,4i4,f7.2,2f13.3,2f10.1,10000f15.3)", prec);
+    write_items_fmt(9, "(i5,4i4,f7.2,2f13.3,2f10.1,10000i6)", irec);
   }
 
   stop_run();
