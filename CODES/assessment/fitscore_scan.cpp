@@ -58,13 +58,12 @@ void run_level(int level) {
       float expn = 0, loglik = 0;
       if (spacetime) {
         fitscore_tms(0, nlearn, ntarget, xpar, tlength, expn, loglik);
-        wfmt(16, "(8g15.4,2f20.5,i10)", loop_value[1], loop_value[2], loop_value[3],
-             loop_value[4], loop_value[5], loop_value[6], loop_value[7], loop_value[8], loglik,
-             expn, ntarget);
+        wfmt(16, "(8g15.4,2f20.5,i10)", loop_value[1], loop_value[2], loop_value[3], loop_value[4],
+             loop_value[5], loop_value[6], loop_value[7], loop_value[8], loglik, expn, ntarget);
       } else {
         fitscore_tm(0, nlearn, ntarget, xpar, tlength, expn, loglik);
-        wfmt(16, "(5e10.3,2e20.8,i10)", loop_value[1], loop_value[2], loop_value[3],
-             loop_value[4], loop_value[5], loglik, expn, ntarget);
+        wfmt(16, "(5e10.3,2e20.8,i10)", loop_value[1], loop_value[2], loop_value[3], loop_value[4],
+             loop_value[5], loglik, expn, ntarget);
       }
     } else {
       run_level(level + 1);
@@ -112,7 +111,8 @@ int main() {
 
   spacetime = ispacetime == 1;
   npar = spacetime ? 8 : 5;
-  static const char* const labels[9] = {"", "mu ", "k ", "p ", "c ", "alpha ", "d ", "q ", "gamma "};
+  static const char* const labels[9] = {"",       "mu ", "k ", "p ",    "c ",
+                                        "alpha ", "d ",  "q ", "gamma "};
   static const char* const names[9] = {"", "mu", "k", "p", "c", "alpha", "d", "q", "gamma"};
   for (int l = 1; l <= npar; ++l) {
     scan_line& s = scan[l];
@@ -140,8 +140,7 @@ int main() {
   w.screen = false;
   w.total_limit = 12000;
   w.message = false;
-  step_w(catfile, itimeunit, year0, mag0, depthmax, tlearn, tstart, tend, w, nlearn, ntarget,
-         ntot);
+  step_w(catfile, itimeunit, year0, mag0, depthmax, tlearn, tstart, tend, w, nlearn, ntarget, ntot);
 
   if (spacetime) {
     // Keep the events near the grid: the selected learning events, then the

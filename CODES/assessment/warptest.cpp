@@ -78,8 +78,8 @@ int main() {
   close_unit(4);
 
   int nlearn = 0, ntarget = 0, ntot = 0;
-  step_w(catfile, itimeunit, year0, mag0, depthmax, tlearn, tstart, tend, step_w_variant{},
-         nlearn, ntarget, ntot);
+  step_w(catfile, itimeunit, year0, mag0, depthmax, tlearn, tstart, tend, step_w_variant{}, nlearn,
+         ntarget, ntot);
   step_t(nlearn, ntot, tstart, tend, mag0, spacetime ? 1 : 0, step_t_variant{});
 
   const float xpar[6] = {0, mu, k, p, c, alpha};

@@ -20,7 +20,7 @@ struct factln_cache {
 }  // namespace
 
 float gammln(float x) {
-  static const float cof[6] = {76.18009f, -86.50532f,    24.0141f,
+  static const float cof[6] = {76.18009f,   -86.50532f,  24.0141f,
                                -1.2317395f, 0.00120858f, -5.36382e-6f};
   float y = x - 1.0f;
   float tmp = y + 5.5f;
@@ -66,10 +66,16 @@ float dispari(int nneg, int npos, int nruns) {
 float erfcc(float x) {
   const float z = fabsf(x);
   const float t = 1.0f / (1.0f + 0.5f * z);
-  const float p =
-      ((((((((0.17087277f * t - 0.82215223f) * t + 1.48851587f) * t - 1.13520398f) * t +
-           0.27886807f) * t - 0.18628806f) * t + 0.09678418f) * t + 0.37409196f) * t +
-       1.00002368f) * t;
+  // Chebyshev fit, nested from the highest coefficient down.
+  float p = 0.17087277f * t - 0.82215223f;
+  p = p * t + 1.48851587f;
+  p = p * t - 1.13520398f;
+  p = p * t + 0.27886807f;
+  p = p * t - 0.18628806f;
+  p = p * t + 0.09678418f;
+  p = p * t + 0.37409196f;
+  p = p * t + 1.00002368f;
+  p = p * t;
   const float r = t * expf(p - z * z - 1.26551223f);
   return x >= 0.0f ? r : 2.0f - r;
 }

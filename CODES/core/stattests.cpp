@@ -43,7 +43,8 @@ void runs(const float* x, int n, float& prob, float& /*dummy*/) {
   if ((nneg < npos ? nneg : npos) <= 19) {
     // Exact lower tail: probability of nruns runs or fewer.
     prob = 0.0f;
-    for (int r = 2; r <= nruns; ++r) prob += (r % 2 == 0) ? pari(nneg, npos, r) : dispari(nneg, npos, r);
+    for (int r = 2; r <= nruns; ++r)
+      prob += (r % 2 == 0) ? pari(nneg, npos, r) : dispari(nneg, npos, r);
     return;
   }
   // Normal approximation, no continuity correction.  The counts enter as
@@ -52,7 +53,8 @@ void runs(const float* x, int n, float& prob, float& /*dummy*/) {
   // wrap around.
   const std::int64_t a = nneg, b = npos, nab = a + b;
   const std::int64_t two_ab = 2 * a * b;
-  const float xmu = static_cast<float>(1.0 + static_cast<double>(two_ab) / static_cast<double>(nab));
+  const float xmu =
+      static_cast<float>(1.0 + static_cast<double>(two_ab) / static_cast<double>(nab));
   const float sig2 = static_cast<float>(static_cast<double>(two_ab * (two_ab - a - b)) /
                                         static_cast<double>(nab * nab * (nab - 1)));
   const float z = static_cast<float>((static_cast<double>(nruns) - static_cast<double>(xmu)) /

@@ -23,6 +23,9 @@ constexpr float rmax = 1000.0f;  // largest offspring distance, km
 // is possible but so rare that the run would not finish (one try costs
 // about 0.1 microsecond, so the bound is about a minute and a half).
 constexpr long maxtries = 1000000000;
+// A table built by alias never yields cell 0, so a background draw is never
+// repeated; a table that does is broken, and a million draws show it.
+constexpr long maxcelltries = 1000000;
 
 std::string num(float v) {
   char text[32];
@@ -41,7 +44,7 @@ void place_background(int i, int ncells, const float* ralias, const int* a, cons
   int cell = 0;
   long tries = 0;
   do {
-    if (++tries > maxtries)
+    if (++tries > maxcelltries)
       fatal("simulation: the alias table of the cells yields no cell");
     const float u4 = ranf();
     const float x = static_cast<float>(ncells) * u4;

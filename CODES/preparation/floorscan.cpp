@@ -100,8 +100,9 @@ int main() {
   for (;;) {
     int iy, imo, id, ih, imi;
     float sec, lat, lon, dep, xm;
-    if (!read_free_eof(15, "catalogue record (year month day hour minute second latitude "
-                           "longitude depth magnitude)",
+    if (!read_free_eof(15,
+                       "catalogue record (year month day hour minute second latitude "
+                       "longitude depth magnitude)",
                        iy, imo, id, ih, imi, sec, lat, lon, dep, xm))
       break;
     ++line;
@@ -135,8 +136,9 @@ int main() {
   wfmt(16, "('maximum magnitude:',f6.1)", magmax);
   wfree(16, "");
   if (n == 0)
-    fatal(trim_name(catfile) + ": no event passes the selection (magnitude, time window, depth);"
-                               " no completeness magnitude or b-value can be estimated");
+    fatal(trim_name(catfile) +
+          ": no event passes the selection (magnitude, time window, depth);"
+          " no completeness magnitude or b-value can be estimated");
 
   // Maximum curvature: the fullest bin, the lower one on equal counts.
   int kmax = 1;

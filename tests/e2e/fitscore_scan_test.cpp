@@ -69,8 +69,9 @@ TEST(FitscoreScan, SpaceTimeScansTheEventsNearTheGrid) {
   for (const char* f : {"logLv.txt", "LOGLIK_ERR.txt", "stdout.txt"})
     EXPECT_EQ(w.read(f), e2e::expected(std::string("fitscore_scan/space/") + f)) << f;
   const std::string log = w.read("logLv.txt");
-  EXPECT_NE(log.find(" events LEARNING selected         122\n events TARGET selected          84\n"),
-            std::string::npos);
+  EXPECT_NE(
+      log.find(" events LEARNING selected         122\n events TARGET selected          84\n"),
+      std::string::npos);
   const auto rows = records(w.read("LOGLIK_ERR.txt"));
   ASSERT_EQ(rows.size(), 12u);
   for (const auto& r : rows) ASSERT_EQ(r.size(), 11u);
@@ -83,8 +84,9 @@ TEST(FitscoreScan, NoEventNearTheGridScoresNothing) {
   prepare(w, "input_far.txt");
   ASSERT_EQ(w.run_program("fitscore_scan"), 0) << w.read("stderr.txt");
   const std::string log = w.read("logLv.txt");
-  EXPECT_NE(log.find(" events LEARNING selected           0\n events TARGET selected           0\n"),
-            std::string::npos)
+  EXPECT_NE(
+      log.find(" events LEARNING selected           0\n events TARGET selected           0\n"),
+      std::string::npos)
       << log;
   const auto rows = records(w.read("LOGLIK_ERR.txt"));
   ASSERT_EQ(rows.size(), 12u);
@@ -120,8 +122,8 @@ TEST(FitscoreScan, StopsWithoutResults) {
 }
 
 TEST(FitscoreScan, ScanThatCannotRiseIsRejected) {
-  for (const char* line : {"1.0 2.0 0 0", "1.0 2.0 -0.1 0", "1.0 2.0 1e-9 0", "0 1 10 1",
-                           "0.5 2 1 1", "-1 1 0.5 1"}) {
+  for (const char* line :
+       {"1.0 2.0 0 0", "1.0 2.0 -0.1 0", "1.0 2.0 1e-9 0", "0 1 10 1", "0.5 2 1 1", "-1 1 0.5 1"}) {
     workdir w("fitscore_scan_stall");
     prepare(w, "input_time.txt");
     std::string answers = e2e::expected("fitscore_scan/input_time.txt");

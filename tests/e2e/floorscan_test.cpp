@@ -1,6 +1,8 @@
 // floorscan end to end: completeness report, out.tmp and GR_LAW.txt on a
 // real aftershock extract and on a catalogue of selection and bin edges;
 // the guarded catalogue opening and the stops on bad input.
+#include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <vector>
 
@@ -67,6 +69,32 @@ TEST(Floorscan, SelectionAndBinEdges) {
   EXPECT_EQ(w.read("out.tmp").substr(0, 18), "   2.20000005    \n");
 }
 
+TEST(Floorscan, ShiBoltErrorOfMoreThan46341Events) {
+  // 50000 events spread evenly over ten bins from 2.0: N(N - 1) is beyond
+  // the range of 4-byte integers, the error must still be the Shi-Bolt one.
+  workdir w("floorscan_many");
+  std::string cat;
+  char line[96];
+  const int n = 50000;
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(line, sizeof line,
+                  "2003 %2d %2d %2d %2d   0.00   38.4000  141.1000   10.00  %4.2f\n", i / 40320 + 1,
+                  (i / 1440) % 28 + 1, (i / 60) % 24, i % 60, 2.0 + (i % 10) * 0.1);
+    cat += line;
+  }
+  w.write("many.txt", cat);
+  w.write("inputb.txt", "many.txt\nr.txt\n2.0\n20.0\n2003 1 1 0 0 0\n2003 12 31 0 0 0\n");
+  ASSERT_EQ(w.run_program("floorscan"), 0) << w.read("stderr.txt");
+  std::istringstream tmp(w.read("out.tmp"));
+  double mc = 0, b = 0, sig = 0;
+  tmp >> mc >> b >> sig;
+  EXPECT_NEAR(mc, 2.0, 1e-6);  // equal bins: maximum curvature picks the first
+  const double mean = 2.45, want_b = std::log10(std::exp(1.0)) / (mean - 1.95);
+  const double want_sig = 2.30 * want_b * want_b * std::sqrt(0.0825 / (n - 1.0));
+  EXPECT_NEAR(b, want_b, 1e-3 * want_b);
+  EXPECT_NEAR(sig, want_sig, 1e-2 * want_sig);
+}
+
 TEST(Floorscan, CatalogueThatCannotBeOpenedEndsTheRunQuietly) {
   workdir w("floorscan_nocat");
   w.write("inputb.txt", "missing.txt\nreport.txt\n1.0\n14.0\n2003 7 26 0 0 0\n2003 7 27 0 0 0\n");
@@ -86,8 +114,9 @@ TEST(Floorscan, BadInputStopsWithAMessage) {
   }
   {  // a magnitude beyond the 100 bins above mag0
     workdir w("floorscan_bins");
-    w.write("big.txt", "2003  1 10  0  0   0.00   38.4000  141.1000   10.00  2.30\n"
-                       "2003  1 11  0  0   0.00   38.4000  141.1000   10.00  9.95\n");
+    w.write("big.txt",
+            "2003  1 10  0  0   0.00   38.4000  141.1000   10.00  2.30\n"
+            "2003  1 11  0  0   0.00   38.4000  141.1000   10.00  9.95\n");
     w.write("inputb.txt", "big.txt\nr.txt\n0.0\n20.0\n2003 1 1 0 0 0\n2003 2 1 0 0 0\n");
     EXPECT_EQ(w.run_program("floorscan"), 2);
     const std::string err = w.read("stderr.txt");

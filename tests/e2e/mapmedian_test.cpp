@@ -100,6 +100,37 @@ TEST(Bmedian, AgreesWithSortingOnOddCounts) {
   }
 }
 
+// Two clusters of values: the median, the lowest value of its first-round
+// bin, lies a rounding below the lower edge of that bin's finer bins and
+// counts in their bottom.  The search must still return it, not a value
+// from outside the group.
+TEST(Bmedian, AMedianRoundedBelowTheFinerBinsIsStillFound) {
+  std::vector<float> x = {
+      0.0f,  // slot 0
+      8.99995212e-06f, 1.34975302f, -0.000580000051f, -0.000368000066f, 0.500045002f,
+      -0.000480000046f, 1.00029254f, -0.000838000036f, 1.60038197f, 4.09999629e-05f,
+      -0.000456000038f, 0.000770999934f, 0.999969721f, 1.00015235f, 1.94931507f, 1.75038195f,
+      -0.000464000041f, 1.00030005f, -0.00053900003f, 1.00004196f, 1.24944699f, -0.000908000045f,
+      1.49968898f, -0.00090100005f, 1.35035801f, 1.00027215f, 0.999875188f, 0.250649005f,
+      -0.000312000047f, 0.000888999901f, -0.000668000081f, 1.00014341f, 1.70018804f,
+      -0.000173000037f, 8.09999183e-05f, -0.000976999989f, 1.00018275f, 0.999896824f, 1.84947503f,
+      8.89999792e-05f, -0.000485000026f, 0.000330999959f, 0.999774396f, 0.750573993f,
+      -0.000653000083f, 0.149755999f, 0.999901295f, 0.000109999906f, 1.75051606f, 1.74973595f,
+      0.000107f, 0.999880612f, 0.000948999892f, 1.00021386f, 0.000486999983f, 0.200040996f,
+      0.999765098f, 0.000887000002f, 1.350932f, 0.999988019f, 0.000783999916f, 0.849722028f,
+      0.999996722f, -0.00078500004f, 1.00010622f, 0.400344998f, 0.449636012f, 1.649459f,
+      1.74904203f, 1.00000298f, 0.200121999f, 1.19904804f, 0.999923229f, 0.999764204f,
+      1.50030303f, 1.95043004f, -0.000787000055f, -0.000507000077f, 0.999788225f, 0.999974191f,
+      1.000615f};
+  ASSERT_EQ(x.size(), 82u);
+  std::vector<float> sorted(x.begin() + 1, x.end());
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(bmedian(81, x.data()), sorted[40]);
+  EXPECT_EQ(sorted[40], 0.999764204f);
+  std::sort(x.begin() + 1, x.end());
+  EXPECT_EQ(std::vector<float>(x.begin() + 1, x.end()), sorted);
+}
+
 // ----------------------------------------------------------- mapmedian
 struct run_case {
   const char* name;

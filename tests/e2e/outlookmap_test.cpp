@@ -207,6 +207,37 @@ TEST(OutlookmapMulti, NumberedFilesPerProcess) {
         << out;
 }
 
+// The two programs form an event's kernel column differently: (m - mag0)
+// times 10 against (m - mag0) over the double 0.1, both rounded half away
+// from zero in double precision.  For a single-precision difference the two
+// never part: the product is exact, and the quotient by 0.1 (whose double
+// is 0.1 too large by 2^-54 relatively) rounds back to it, also on exact
+// halves (0.25 / 0.1 is 2.5 in double).  So an event 0.25 above mag0 falls
+// in column 4 in both programs and their learning-phase rates agree; one
+// at 0.35 (column 5) likewise.
+TEST(OutlookmapMulti, MagnitudeBinsAgreeWithTheSingleProcess) {
+  const std::string mpiexec = MPIEXEC;
+  if (mpiexec.empty() || !std::filesystem::exists(std::string(BIN_DIR) + "/outlookmap_multi"))
+    GTEST_SKIP() << "no MPI launcher";
+  for (const char* mag : {"3.25", "3.35"}) {
+    double sum[2] = {0, 0};
+    for (int multi = 0; multi <= 1; ++multi) {
+      workdir w(std::string("outlook_bin") + mag + (multi ? "_multi" : ""));
+      prepare(w, "input_space.txt");
+      w.write("input_FORE.txt", with_line("input_space.txt", 3, "0"));
+      w.write("catalog.txt", std::string("2000  1  3  0  0   0.00   38.3500  141.0500   10.00  ") +
+                                 mag + "\n");
+      const std::string cmd = multi ? mpiexec + " -n 1 " + BIN_DIR + "/outlookmap_multi"
+                                    : std::string(BIN_DIR) + "/outlookmap";
+      ASSERT_EQ(w.run(cmd), 0) << w.read("stderr.txt");
+      const std::string log = w.read("logF.txt");
+      ASSERT_NE(log.find(" ntot LEARNING PHASE           1\n"), std::string::npos) << log;
+      sum[multi] = sumrate_of(log);
+    }
+    EXPECT_EQ(sum[0], sum[1]) << mag;
+  }
+}
+
 TEST(OutlookmapMulti, NoSimulationStillWritesTheRates) {
   const std::string mpiexec = MPIEXEC;
   if (mpiexec.empty() || !std::filesystem::exists(std::string(BIN_DIR) + "/outlookmap_multi"))

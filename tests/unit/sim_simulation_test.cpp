@@ -342,6 +342,48 @@ TEST(SimSimulation, RareButPossibleOffspringIsPlaced) {
   EXPECT_GE(from_far, 1);
 }
 
+// Offspring longitudes below 0 are raised by 360 and no other wrapping is
+// done: a father at 0.3 E reaches a region at 359..360, while one stored at
+// 359.5 can never reach a region at 0..1 (its offspring stay near 359.5)
+// and is stopped at once instead of drawing for ever.
+TEST(SimSimulation, OffspringAcrossGreenwich) {
+  logic.ispacetime = 1;
+  set_par(1e-9f, 0.2f, 1.1f, 0.01f, 0.0f, 2.5f, 4.0f, 1.0f);
+  float pr[2] = {0, 1}, ralias[2];
+  int a[2];
+  alias(pr, 1, ralias, a);
+  std::memset(&grid2, 0, sizeof grid2);
+  grid2.xcmin[1] = 359.0f;
+  grid2.xcmax[1] = 360.0f;
+  grid2.ycmin[1] = 45.0f;
+  grid2.ycmax[1] = 46.0f;
+  region = region_rec{45.0f, 46.0f, 359.0f, 360.0f};
+  setall(3, 4);
+  clear_cat();
+  cat.t[1] = 0.5f;
+  cat.xmag[1] = 3.0f;
+  cat.ylat[1] = 45.5f;
+  cat.xlon[1] = 0.3f;
+  int nev = 0;
+  simulation(1, 1, 1.0f, 10.0f, nev, ralias, a, pr, father);
+  ASSERT_GE(nev, 2);
+  for (int i = 2; i <= nev; ++i) {
+    EXPECT_GE(cat.xlon[i], 358.0f) << i;
+    EXPECT_LE(cat.xlon[i], 361.0f) << i;
+  }
+  grid2.xcmin[1] = 0.0f;
+  grid2.xcmax[1] = 1.0f;
+  region = region_rec{45.0f, 46.0f, 0.0f, 1.0f};
+  clear_cat();
+  cat.t[1] = 0.5f;
+  cat.xmag[1] = 3.0f;
+  cat.ylat[1] = 45.5f;
+  cat.xlon[1] = 359.5f;
+  par.k = 5.0f;  // an offspring of row 1 is certain
+  EXPECT_EXIT(simulation(1, 1, 1.0f, 10.0f, nev, ralias, a, pr, father),
+              testing::ExitedWithCode(2), "can land within");
+}
+
 TEST(SimSimulation, StopsAndFaults) {
   testfiles::scratch dir("sim_stops");
   const std::string log = dir.file("log.txt");

@@ -31,7 +31,8 @@ TEST(StatsSort, ShortRangesAreAStableInsertionAndNansMoveAsThePassesDictate) {
   EXPECT_TRUE(sorted({}).empty());
   EXPECT_EQ(sorted({5.0f}), std::vector<float>{5.0f});
   // Equal elements keep their order: +0 before -0 and -0 before +0 stay.
-  EXPECT_EQ(signs(sorted({1.0f, 0.0f, -0.0f, -1.0f})), (std::vector<bool>{true, false, true, false}));
+  EXPECT_EQ(signs(sorted({1.0f, 0.0f, -0.0f, -1.0f})),
+            (std::vector<bool>{true, false, true, false}));
   EXPECT_EQ(signs(sorted({-0.0f, 0.0f, 2.0f})), (std::vector<bool>{true, false, false}));
   // An element moves down past a NaN (NaN <= a is false), and a NaN moves
   // down past everything: {3, NaN, 1} gives {1, NaN, 3}.
@@ -63,10 +64,10 @@ TEST(StatsSort, EverySizeAndPatternEndsInAscendingOrder) {
   for (int n : {2, 7, 8, 9, 15, 64, 1000, 20000}) {
     std::vector<std::vector<float>> cases(5, std::vector<float>(n));
     for (int i = 0; i < n; ++i) {
-      cases[0][i] = u(gen);                          // random
-      cases[1][i] = static_cast<float>(i);           // ascending
-      cases[2][i] = static_cast<float>(n - i);       // descending
-      cases[3][i] = static_cast<float>(few(gen));    // many ties
+      cases[0][i] = u(gen);                                     // random
+      cases[1][i] = static_cast<float>(i);                      // ascending
+      cases[2][i] = static_cast<float>(n - i);                  // descending
+      cases[3][i] = static_cast<float>(few(gen));               // many ties
       cases[4][i] = static_cast<float>(i < n / 2 ? i : n - i);  // organ pipe
     }
     for (auto& v : cases) {

@@ -9,12 +9,14 @@
 namespace {
 
 double binom(int n, int k) {
-  return std::round(std::exp(std::lgamma(n + 1.0) - std::lgamma(k + 1.0) - std::lgamma(n - k + 1.0)));
+  return std::round(
+      std::exp(std::lgamma(n + 1.0) - std::lgamma(k + 1.0) - std::lgamma(n - k + 1.0)));
 }
 
 TEST(StatsSpecfun, LogGammaAndLogFactorialFollowTheSeries) {
   for (float x : {0.5f, 1.0f, 2.0f, 3.7f, 10.0f, 57.5f, 171.0f})
-    EXPECT_NEAR(gammln(x), std::lgamma(static_cast<double>(x)), 2e-6 * std::max(1.0, std::fabs(std::lgamma(static_cast<double>(x)))))
+    EXPECT_NEAR(gammln(x), std::lgamma(static_cast<double>(x)),
+                2e-6 * std::max(1.0, std::fabs(std::lgamma(static_cast<double>(x)))))
         << x;
   // ln 0! and ln 1! are the series values at 1 and 2: close to 0, not 0.
   EXPECT_EQ(factln(0), gammln(1.0f));
@@ -45,8 +47,12 @@ TEST(StatsSpecfun, BinomialCoefficients) {
 
 TEST(StatsSpecfun, ErrorFunctionAndNormalDistribution) {
   for (float x : {-3.0f, -1.5f, -0.3f, 0.0f, 0.2f, 1.0f, 2.5f, 4.0f}) {
-    EXPECT_NEAR(erfcc(x), std::erfc(static_cast<double>(x)), 1e-6 * std::erfc(static_cast<double>(x)) + 1e-7) << x;
-    EXPECT_NEAR(gaussp(x), 0.5 * std::erfc(-x / std::sqrt(2.0)), 2e-7 + 1e-6 * 0.5 * std::erfc(-x / std::sqrt(2.0))) << x;
+    EXPECT_NEAR(erfcc(x), std::erfc(static_cast<double>(x)),
+                1e-6 * std::erfc(static_cast<double>(x)) + 1e-7)
+        << x;
+    EXPECT_NEAR(gaussp(x), 0.5 * std::erfc(-x / std::sqrt(2.0)),
+                2e-7 + 1e-6 * 0.5 * std::erfc(-x / std::sqrt(2.0)))
+        << x;
   }
   EXPECT_NEAR(gaussp(0.0f), 0.5f, 1e-7f);
   EXPECT_EQ(gaussp(0.0f), 0.5f * erfcc(0.0f));
