@@ -17,7 +17,7 @@ step() {  # step NAME EXAMPLE-DIR PROGRAM [LAUNCHER...]
   shift 3
   local dir="$demo/$name"
   mkdir -p "$dir"
-  cp "$top/examples/$src"/input_*.txt "$dir/"
+  cp "$top/examples/$src"/input*.txt "$dir/"
   ln -sf "$data"/*.txt "$dir/"
   [ -f "$demo/grid/GRID_BACK.txt" ] && cp "$demo/grid/GRID_BACK.txt" "$dir/"
   [ -f "$demo/grid/GRID_VALUES.txt" ] && cp "$demo/grid/GRID_VALUES.txt" "$dir/"
@@ -42,4 +42,10 @@ if [ -x "$bin/quakefit_multi" ] && command -v mpiexec >/dev/null; then
   step quakefit_multi quakefit/time_only quakefit_multi mpiexec -n 2
   cat "$demo/quakefit_multi"/PAR_ETAS*.txt
 fi
+step bgodds bgodds bgodds
+head -n 3 "$demo/bgodds/PROB_BACK.txt"
+step synthcat synthcat synthcat
+wc -l "$demo/synthcat"/scat*.txt
+step floorscan floorscan floorscan
+cat "$demo/floorscan/report.txt"
 echo "demonstration results are in $demo"
