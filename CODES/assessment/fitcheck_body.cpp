@@ -69,27 +69,20 @@ void fitcheck_run(bool multi, void (*sync)()) {
   int nlearn = 0;
   open_old(4, "input_LTEST.txt");
 
-  int nsim = 0, ispacetime = 0, itimeunit = 0, learn_file_flag = 0, sim_learning_flag = 0;
+  int sim_learning_flag = 0;
   int year0 = 0;
   std::string catfile, gridfile;
   float tlearn = 0, sim_learning_length = 0;
 
-  wfree(ilog, "number of catalogs");
-  read_free(4, "nsim", nsim);
-  wfree(ilog, nsim);
-  wfree(ilog, "space and time? (yes=1,no=0)");
-  read_free(4, "ispacetime", ispacetime);
-  wfree(ilog, ispacetime);
+  const int nsim = ask_int("number of catalogs", "nsim");
+  const int ispacetime = ask_int("space and time? (yes=1,no=0)", "ispacetime");
   // Any answer but 1 is the time-only model, for the simulation, the tables
   // and the score alike.
   const bool spacetime = ispacetime == 1;
   logic.ispacetime = ispacetime;
-  wfree(ilog, "Time unit: days or years?(0=d,1=y)");
-  read_free(4, "itimeunit", itimeunit);
-  wfree(ilog, itimeunit);
-  wfree(ilog, "catalog file name for learning? (yes=1,no=0)");
-  read_free(4, "learn_file_flag", learn_file_flag);
-  wfree(ilog, learn_file_flag);
+  const int itimeunit = ask_int("Time unit: days or years?(0=d,1=y)", "itimeunit");
+  const int learn_file_flag =
+      ask_int("catalog file name for learning? (yes=1,no=0)", "learn_file_flag");
   const bool learn_file = learn_file_flag == 1;
   if (learn_file) {
     catfile = read_text(4, 200, 1000, "catfile");
@@ -97,22 +90,17 @@ void fitcheck_run(bool multi, void (*sync)()) {
     tlearn = ask_date_then_convert(4, "enter the starting time of learning catalog", "tlearn",
                                    itimeunit, year0, true);
   } else {
-    wfree(ilog, "do you want a simulated learning period?(yes=1,no=0)");
-    read_free(4, "sim_learning_flag", sim_learning_flag);
-    wfree(ilog, sim_learning_flag);
+    sim_learning_flag =
+        ask_int("do you want a simulated learning period?(yes=1,no=0)", "sim_learning_flag");
   }
   if (spacetime) {
     gridfile = read_text(4, 200, 1000, "gridfile");
     wfmt(ilog, "(a30 a200)", "BACKGROUND INPUT SPATIAL GRID FILE", gridfile);
   }
 
-  float depthmax = 0;
-  read_free(4, "mag0", par.mag0);
-  wfmt(ilog, "(a12 f10.1)", "minimum magnitude", par.mag0);
-  read_free(4, "depthmax", depthmax);
-  wfmt(ilog, "(a12 f10.1)", "maximum depth", depthmax);
-  read_free(4, "magmax", par.magmax);
-  wfmt(ilog, "(a12 f10.1)", "maximum  magnitude", par.magmax);
+  par.mag0 = answer_real("(a12 f10.1)", "minimum magnitude", "mag0");
+  const float depthmax = answer_real("(a12 f10.1)", "maximum depth", "depthmax");
+  par.magmax = answer_real("(a12 f10.1)", "maximum  magnitude", "magmax");
 
   // The dates are echoed as answered (a day 0 stays 0 in the log) and
   // converted after the echo, as synthcat does with the same answers.
@@ -120,30 +108,18 @@ void fitcheck_run(bool multi, void (*sync)()) {
                                              "tstart", itimeunit, year0, !learn_file);
   const float tend = ask_date_then_convert(4, "enter the ending time of simulated catalogs", "tend",
                                            itimeunit, year0, false);
-  if (!learn_file && sim_learning_flag == 1) {
-    read_free(4, "sim_learning_length", sim_learning_length);
-    wfmt(ilog, "(a12 g15.4)", "time lenght simulated learning period", sim_learning_length);
-  }
-
   auto param = [](const char* label, const char* what) {
-    float v = 0;
-    read_free(4, what, v);
-    wfmt(ilog, "(a12 g15.4)", label, v);
-    return v;
+    return answer_real("(a12 g15.4)", label, what);
   };
-  float xpar[9] = {};
-  xpar[1] = par.mu = param("mu", "mu");
-  xpar[2] = par.k = param("k", "k");
-  xpar[3] = par.p = fix_p(param("p", "p"));
-  xpar[4] = par.c = param("c", "c");
-  xpar[5] = par.alpha = param("alpha", "alpha");
+  if (!learn_file && sim_learning_flag == 1)
+    sim_learning_length = param("time lenght simulated learning period", "sim_learning_length");
+
+  answer_time_params(par.mu, par.k, par.p, par.c, par.alpha);
+  float xpar[9] = {0, par.mu, par.k, par.p, par.c, par.alpha};
   if (spacetime) {
     xpar[6] = par.d = param("d", "d");
     // fitcheck logs the q it uses; fitcheck_multi logs it as answered.
-    float q = 0;
-    read_free(4, "q", q);
-    if (!multi) q = fix_q(q);
-    wfmt(ilog, "(a12 g15.4)", "q", q);
+    const float q = answer_real("(a12 g15.4)", "q", "q", multi ? nullptr : fix_q);
     xpar[7] = par.q = fix_q(q);
     xpar[8] = par.gamma = param("gamma", "gamma");
   }

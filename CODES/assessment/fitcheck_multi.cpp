@@ -3,22 +3,17 @@
 // from seeds of its own rank, so a rerun reproduces its records.  The
 // processes meet once, after the preparation, so that the log rank 0 wrote
 // is complete before any other process may add to it.
-#include <mpi.h>
-
-#include "fio.h"
 #include "fitcheck_body.h"
+#include "mpi_start.h"
 #include "rnd.h"
 #include "shared.h"
 
 namespace {
-void leave_mpi() { MPI_Finalize(); }
 void wait_for_all() { MPI_Barrier(MPI_COMM_WORLD); }
 }  // namespace
 
 int main(int argc, char** argv) {
-  MPI_Init(&argc, &argv);
-  MPI_Comm_rank(MPI_COMM_WORLD, &iproc);
-  stop_hook = leave_mpi;
+  start_mpi(argc, argv);
   setall(iproc + 45, iproc + 54);
   fitcheck_run(true, wait_for_all);
 }

@@ -11,22 +11,15 @@ int main() {
   open_unknown(ilog, "logL.txt");
   open_old(4, "input_LOGLIK.txt");
 
-  int ispacetime = 0, itimeunit = 0, year0 = 0;
-  wfree(ilog, "space and time? (yes=1,no=0)");
-  read_free(4, "ispacetime", ispacetime);
-  wfree(ilog, ispacetime);
-  wfree(ilog, "Time unit: days or years?(0=d,1=y)");
-  read_free(4, "itimeunit", itimeunit);
-  wfree(ilog, itimeunit);
+  int year0 = 0;
+  const int ispacetime = ask_int("space and time? (yes=1,no=0)", "ispacetime");
+  const int itimeunit = ask_int("Time unit: days or years?(0=d,1=y)", "itimeunit");
   wfree(ilog, " ENTER CATALOG FILE NAME");
   const std::string catfile = read_text(4, 100, 200, "catfile");
   wfree(ilog, catfile);
 
-  float mag0 = 0, depthmax = 0;
-  read_free(4, "mag0", mag0);
-  wfmt(ilog, "(a12 f10.1)", "mag0", mag0);
-  read_free(4, "depthmax", depthmax);
-  wfmt(ilog, "(a12 f10.1)", "depthmax", depthmax);
+  const float mag0 = answer_real("(a12 f10.1)", "mag0", "mag0");
+  const float depthmax = answer_real("(a12 f10.1)", "depthmax", "depthmax");
 
   const float tlearn = ask_date(4, "enter the starting time of learning period", "tlearn",
                                 itimeunit, year0, true, false);
@@ -37,11 +30,8 @@ int main() {
   const float tlength = tend - tstart;
 
   float xpar[9] = {};
-  auto param = [&](const char* label, const char* what) {
-    float v = 0;
-    read_free(4, what, v);
-    wfmt(ilog, "(a12 g15.4)", label, v);
-    return v;
+  auto param = [](const char* label, const char* what) {
+    return answer_real("(a12 g15.4)", label, what);
   };
   xpar[1] = param("mu ", "mu");
   xpar[2] = param("k ", "k");

@@ -21,19 +21,28 @@ float next_value(const scan_line& s, float x) {
   return s.scan_flag == 0 ? x + s.scan_step : x * s.scan_step;
 }
 
-// A scan that goes on past its start must raise its value at every step,
-// or it would never reach its end.
+// A scan that goes on past its start ends when a value passes its end.
+// With a fixed step the values either pass the end or come back to a value
+// already taken: a fixed point (a step too small to change the value, a
+// factor of 1 or 0, an infinity) or an alternation x, -x (a factor of -1,
+// or a negative factor once the value is infinite).  Only those never end;
+// a negative factor that makes the values swing ever wider does end.  An
+// added step or a factor of 0 or more moves the values one way only, so
+// once they fall they never reach the end.
 void check_scan(const scan_line& s, const char* name) {
   if (!(s.scan_end > s.scan_start)) return;
-  for (float x = s.scan_start;;) {
+  const bool one_way = s.scan_flag == 0 || s.scan_step >= 0.0f;
+  float before = s.scan_start, x = s.scan_start;
+  for (;;) {
     const float next = next_value(s, x);
     if (!(next <= s.scan_end)) return;
-    if (!(next > x))
+    if (next == x || next == before || (one_way && next < x))
       fatal("input_LOGLIK_ERR.txt: the scan of " + std::string(name) + " from " +
             std::to_string(s.scan_start) + " to " + std::to_string(s.scan_end) +
             (s.scan_flag == 0 ? " by adding " : " by multiplying by ") +
-            std::to_string(s.scan_step) + " stalls at " + std::to_string(x) +
-            " and never reaches its end; the step must raise the value");
+            std::to_string(s.scan_step) + " comes back to " + std::to_string(next) +
+            " and never passes its end; the step must carry the value beyond it");
+    before = x;
     x = next;
   }
 }

@@ -5,6 +5,51 @@
 #include "fio.h"
 #include "library.h"
 
+int ask_int(std::string_view question, std::string_view what) {
+  wfree(ilog, question);
+  int v = 0;
+  read_free(4, what, v);
+  wfree(ilog, v);
+  return v;
+}
+
+int answer_int(std::string_view label, std::string_view what) {
+  int v = 0;
+  read_free(4, what, v);
+  wfree(ilog, label, v);
+  return v;
+}
+
+float answer_real_free(std::string_view label, std::string_view what) {
+  float v = 0;
+  read_free(4, what, v);
+  wfree(ilog, label, v);
+  return v;
+}
+
+float answer_real(std::string_view format, std::string_view label, std::string_view what,
+                  float (*fix)(float)) {
+  float v = 0;
+  read_free(4, what, v);
+  if (fix) v = fix(v);
+  wfmt(ilog, format, label, v);
+  return v;
+}
+
+void answer_time_params(float& mu, float& k, float& p, float& c, float& alpha) {
+  mu = answer_real("(a12 g15.4)", "mu", "mu");
+  k = answer_real("(a12 g15.4)", "k", "k");
+  p = fix_p(answer_real("(a12 g15.4)", "p", "p"));
+  c = answer_real("(a12 g15.4)", "c", "c");
+  alpha = answer_real("(a12 g15.4)", "alpha", "alpha");
+}
+
+void answer_space_params(float& d, float& q, float& gamma) {
+  d = answer_real("(a12 g15.4)", "d", "d");
+  q = answer_real("(a12 g15.4)", "q", "q", fix_q);
+  gamma = answer_real("(a12 g15.4)", "gamma", "gamma");
+}
+
 date_answer read_date(int unit, std::string_view what, int itimeunit, int& year0, bool sets_year0) {
   date_answer d{};
   read_free(unit, what, d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec);

@@ -1,8 +1,26 @@
-// Program frame: date answers, the fix-ups of p and q, numbered file names.
+// Program frame: answers, date answers, the fix-ups of p and q, numbered file names.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+// Answers read as free-format values from unit 4 and echoed on the log.
+// ask_int: the question as a free-format line, one integer read, the value
+// echoed as a free-format line.
+int ask_int(std::string_view question, std::string_view what);
+// One value read, echoed with its label as one free-format line.
+int answer_int(std::string_view label, std::string_view what);
+float answer_real_free(std::string_view label, std::string_view what);
+// One real read, passed through `fix` when given, and echoed under
+// `format` (such as "(a12 g15.4)") as the label followed by the value.
+float answer_real(std::string_view format, std::string_view label, std::string_view what,
+                  float (*fix)(float) = nullptr);
+
+// The ETAS parameters as answered, each echoed "(a12 g15.4)" under its own
+// name: mu, k, p, c, alpha, with p made 1.000001 (fix_p) after its echo;
+// and the spatial d, q, gamma, with q made 1.001 (fix_q) before its echo.
+void answer_time_params(float& mu, float& k, float& p, float& c, float& alpha);
+void answer_space_params(float& d, float& q, float& gamma);
 
 // A date answer: six free-format values (year, month, day, hour, minute as
 // integers, second as a real), converted to a time in the run's unit.

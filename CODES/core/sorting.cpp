@@ -47,14 +47,17 @@ void sort(int n, float* arr) {
       order(l, ir);
       order(l + 1, l);
       // arr(l+1) <= arr(l) <= arr(ir): arr(l) is the median of the three
-      // and the two others bound the scans below.
+      // and the two others bound the scans below.  Neither bound is ever
+      // exchanged, and neither "arr(ir) < a" nor "arr(l+1) > a" can hold
+      // (a NaN makes both comparisons false), so the scans stop inside the
+      // range without a test of the index.
       int i = l + 1, j = ir;
       const float a = arr[l];
       for (;;) {
         do ++i;
-        while (arr[i] < a && i < ir);
+        while (arr[i] < a);
         do --j;
-        while (arr[j] > a && j > l);
+        while (arr[j] > a);
         if (j < i) break;
         temp = arr[i];
         arr[i] = arr[j];

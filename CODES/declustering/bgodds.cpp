@@ -23,21 +23,13 @@ int main() {
   wfree(ilog, "input catalog file name");
   const std::string catfile = read_text(4, 100, 200, "catfile");
   wfree(ilog, catfile);
-  int ispacetime = 0, itimeunit = 0, year0 = 0;
-  wfree(ilog, "space and time? (yes=1,no=0)");
-  read_free(4, "ispacetime", ispacetime);
-  wfree(ilog, ispacetime);
+  int year0 = 0;
+  const int ispacetime = ask_int("space and time? (yes=1,no=0)", "ispacetime");
   const bool st = ispacetime == 1;
-  wfree(ilog, "Time unit: days or years?(0=d,1=y)");
-  read_free(4, "itimeunit", itimeunit);
-  wfree(ilog, itimeunit);
+  const int itimeunit = ask_int("Time unit: days or years?(0=d,1=y)", "itimeunit");
 
-  auto param = [](const char* label, const char* what, float (*fix_before)(float) = nullptr) {
-    float v = 0;
-    read_free(4, what, v);
-    if (fix_before) v = fix_before(v);
-    wfmt(ilog, "(a12 g15.4)", label, v);
-    return v;
+  auto param = [](const char* label, const char* what) {
+    return answer_real("(a12 g15.4)", label, what);
   };
   const float mag0 = param("mag0", "mag0");
   const float depthmax = param("depthmax", "depthmax");
@@ -50,18 +42,13 @@ int main() {
       ask_date(4, "enter the ending time computation", "tend", itimeunit, year0, false, true);
   const float tlength = tend - tstart;
 
-  float xpar[6] = {};
-  const float mu = xpar[1] = param("mu", "mu");
-  const float k = xpar[2] = param("k", "k");
-  const float p = xpar[3] = fix_p(param("p", "p"));
-  const float c = xpar[4] = param("c", "c");
-  const float alpha = xpar[5] = param("alpha", "alpha");
+  float mu = 0, k = 0, p = 0, c = 0, alpha = 0;
+  answer_time_params(mu, k, p, c, alpha);
+  float xpar[6] = {0, mu, k, p, c, alpha};
   float d = 0, q = 0, gamma = 0, step = 0;
   std::string gridfile;
   if (st) {
-    d = param("d", "d");
-    q = param("q", "q", fix_q);
-    gamma = param("gamma", "gamma");
+    answer_space_params(d, q, gamma);
     wfree(ilog, " ENTER THE INPUT BACKGROUND FILE NAME");
     gridfile = read_text(4, 200, 200, "gridfile");
     wfree(ilog, gridfile);

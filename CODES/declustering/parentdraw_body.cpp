@@ -39,23 +39,16 @@ void parentdraw_run(bool multi) {
   wfree(ilog, "input catalog file name");
   const std::string catfile = read_text(4, 100, 200, "catfile");
   wfree(ilog, catfile);
-  int ispacetime = 0, itimeunit = 0, year0 = 0;
-  wfree(ilog, "space and time? (yes=1,no=0)");
-  read_free(4, "ispacetime", ispacetime);
-  wfree(ilog, ispacetime);
+  int year0 = 0;
+  const int ispacetime = ask_int("space and time? (yes=1,no=0)", "ispacetime");
   if (ispacetime != 0 && ispacetime != 1)
     fatal("input_I.txt: ispacetime is " + std::to_string(ispacetime) +
           "; it must be 1 (space-time model) or 0 (time-only model)");
   const bool st = ispacetime == 1;
-  wfree(ilog, "Time unit: days or years?(0=d,1=y)");
-  read_free(4, "itimeunit", itimeunit);
-  wfree(ilog, itimeunit);
+  const int itimeunit = ask_int("Time unit: days or years?(0=d,1=y)", "itimeunit");
 
-  float mag0 = 0, depthmax = 0;
-  read_free(4, "mag0", mag0);
-  wfmt(ilog, "(a12 f10.1)", "mag0", mag0);
-  read_free(4, "depthmax", depthmax);
-  wfmt(ilog, "(a12 f10.1)", "depthmax", depthmax);
+  const float mag0 = answer_real("(a12 f10.1)", "mag0", "mag0");
+  const float depthmax = answer_real("(a12 f10.1)", "depthmax", "depthmax");
 
   const float tlearn =
       ask_date(4, "enter the starting time learning", "tlearn", itimeunit, year0, true, true);
@@ -64,31 +57,17 @@ void parentdraw_run(bool multi) {
   const float tend =
       ask_date(4, "enter the ending time computation", "tend", itimeunit, year0, false, true);
 
-  auto param = [](const char* label, const char* what, float (*fix_before)(float) = nullptr) {
-    float v = 0;
-    read_free(4, what, v);
-    if (fix_before) v = fix_before(v);
-    wfmt(ilog, "(a12 g15.4)", label, v);
-    return v;
-  };
-  const float mu = param("mu", "mu");
-  const float k = param("k", "k");
-  const float p = fix_p(param("p", "p"));
-  const float c = param("c", "c");
-  const float alpha = param("alpha", "alpha");
+  float mu = 0, k = 0, p = 0, c = 0, alpha = 0;
+  answer_time_params(mu, k, p, c, alpha);
   float d = 0, q = 0, gamma = 0, step = 0;
   std::string gridfile;
   if (st) {
-    d = param("d", "d");
-    q = param("q", "q", fix_q);
-    gamma = param("gamma", "gamma");
+    answer_space_params(d, q, gamma);
     gridfile = read_text(4, 200, 200, "gridfile");
     wfmt(ilog, "(a30 a200)", "BACKGROUND INPUT SPATIAL GRID FILE", gridfile);
-    step = param("STEP", "step");
+    step = answer_real("(a12 g15.4)", "STEP", "step");
   }
-  int Nrun = 0;
-  read_free(4, "Nrun", Nrun);
-  wfree(ilog, "Nrun", Nrun);
+  const int Nrun = answer_int("Nrun", "Nrun");
   if (Nrun > nrunmax_draw)
     fatal("input_I.txt: Nrun is " + std::to_string(Nrun) +
           "; the runs are held for at most 1000 runs");

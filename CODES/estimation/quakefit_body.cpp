@@ -28,30 +28,20 @@ void quakefit_run(bool multi) {
   open_unknown(ilog, rank0 ? "logE.txt" : "/dev/null");
   open_old(4, "input_QF.txt");
 
-  int Nrun = 0, itimeunit = 0, year0 = 0;
-  wfree(ilog, "Nrun");
-  read_free(4, "Nrun", Nrun);
-  wfree(ilog, Nrun);
+  int year0 = 0;
+  const int Nrun = ask_int("Nrun", "Nrun");
   if (Nrun < 1 || Nrun > nrunmax)
     fatal("input_QF.txt: Nrun is " + std::to_string(Nrun) + "; it must be 1 to 100");
-  wfree(ilog, "space and time? (yes=1,no=0)");
-  read_free(4, "ispacetime", logic.ispacetime);
-  wfree(ilog, logic.ispacetime);
+  logic.ispacetime = ask_int("space and time? (yes=1,no=0)", "ispacetime");
   const bool st = logic.ispacetime == 1;
-  wfree(ilog, "Time unit: days or years?(0=d,1=y)");
-  read_free(4, "itimeunit", itimeunit);
-  wfree(ilog, itimeunit);
+  const int itimeunit = ask_int("Time unit: days or years?(0=d,1=y)", "itimeunit");
   wfree(ilog, " ENTER CATALOG FILE NAME");
   const std::string catfile = read_text(4, 200, 200, "catfile");
   wfmt(ilog, "(a200)", catfile);
 
-  float mag0 = 0, magmax = 0, depthmax = 0;
-  read_free(4, "mag0", mag0);
-  wfmt(ilog, "(a12 f10.1)", "mag0 ", mag0);
-  read_free(4, "magmax", magmax);
-  wfmt(ilog, "(a12 f10.1)", "magmax ", magmax);
-  read_free(4, "depthmax", depthmax);
-  wfmt(ilog, "(a12 f10.1)", "depthmax ", depthmax);
+  const float mag0 = answer_real("(a12 f10.1)", "mag0 ", "mag0");
+  answer_real("(a12 f10.1)", "magmax ", "magmax");  // echoed only: the fit does not use it
+  const float depthmax = answer_real("(a12 f10.1)", "depthmax ", "depthmax");
 
   const float tlearn = ask_date(4, "enter the starting time of learning period", "tlearn",
                                 itimeunit, year0, true, true);
@@ -77,13 +67,9 @@ void quakefit_run(bool multi) {
     bound(6, "d ", "the bounds of d");
     bound(7, "q ", "the bounds of q");
     bound(8, "xgamma ", "the bounds of gamma");
-    read_free(4, "step", bounds.step);
-    wfmt(ilog, "(a12 f10.2)", "STEP ", bounds.step);
-    read_free(4, "np", bandwidth.np);
-    wfree(ilog, "np", bandwidth.np);
-    wfree(ilog, "background estimation? (yes=1,no=0)");
-    read_free(4, "iback", logic.iback);
-    wfree(ilog, logic.iback);
+    bounds.step = answer_real("(a12 f10.2)", "STEP ", "step");
+    bandwidth.np = answer_int("np", "np");
+    logic.iback = ask_int("background estimation? (yes=1,no=0)", "iback");
     const std::string gridfile = read_text(4, 200, 200, "gridfile");
     wfmt(ilog, "(a30 a200)", "BACKGROUND GRID FILE ", gridfile);
     if (rank0) wfree(screen, "read background grid");
@@ -95,20 +81,14 @@ void quakefit_run(bool multi) {
                  grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
   }
 
-  float TMP = 0, tol = 0;
-  int npar = 0, nm = 0;
-  read_free(4, "TMP", TMP);
-  wfree(ilog, "TMP", TMP);
-  read_free(4, "npar", npar);
-  wfree(ilog, "npar", npar);
+  const float TMP = answer_real_free("TMP", "TMP");
+  const int npar = answer_int("npar", "npar");
   const int D = st ? 8 : 5;
   if (npar != D)
     fatal("input_QF.txt: npar is " + std::to_string(npar) + "; the " +
           (st ? "space-time" : "time-only") + " model has " + std::to_string(D) + " parameters");
-  read_free(4, "tol", tol);
-  wfree(ilog, "tol", tol);
-  read_free(4, "nm", nm);
-  wfree(ilog, "nm", nm);
+  const float tol = answer_real_free("tol", "tol");
+  const int nm = answer_int("nm", "nm");
   close_unit(4);
 
   int nlearn = 0, ntarget = 0, ntot = 0;

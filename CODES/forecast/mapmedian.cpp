@@ -66,24 +66,16 @@ int main() {
   const float rmax = 1000.0f;
   open_old(4, "input_RATIO.txt");
 
-  int ispacetime = 0, itimeunit = 0, nsim = 0, learn_flag = 0, year0 = 0;
-  wfree(ilog, "space and time? (yes=1,no=0)");
-  read_free(4, "ispacetime", ispacetime);
-  wfree(ilog, ispacetime);
+  int year0 = 0;
+  const int ispacetime = ask_int("space and time? (yes=1,no=0)", "ispacetime");
   const bool spacetime = ispacetime == 1;
   logic.ispacetime = ispacetime;
-  wfree(ilog, "Time unit: days or years?(0=d,1=y)");
-  read_free(4, "itimeunit", itimeunit);
-  wfree(ilog, itimeunit);
-  wfree(ilog, "number of catalogs");
-  read_free(4, "nsim", nsim);
-  wfree(ilog, nsim);
+  const int itimeunit = ask_int("Time unit: days or years?(0=d,1=y)", "itimeunit");
+  const int nsim = ask_int("number of catalogs", "nsim");
   if (nsim < 0 || nsim > nsimmax)
     fatal("input_RATIO.txt: number of catalogs " + std::to_string(nsim) + " outside 0.." +
           std::to_string(nsimmax) + " (the columns of the per-simulation rates)");
-  wfree(ilog, "Learning catalog?(yes=0,no=1)");
-  read_free(4, "learn_flag", learn_flag);
-  wfree(ilog, learn_flag);
+  const int learn_flag = ask_int("Learning catalog?(yes=0,no=1)", "learn_flag");
   // Any answer but 0 means no learning catalogue, and the forecast start
   // sets the reference year.
   const bool learn = learn_flag == 0;
@@ -119,10 +111,7 @@ int main() {
   read_free(4, "depthmax", depthmax);
   wfree(ilog, depthmax);
 
-  auto param = [](const char* label, float& v) {
-    read_free(4, label, v);
-    wfree(ilog, label, v);
-  };
+  auto param = [](const char* label, float& v) { v = answer_real_free(label, label); };
   param("bvalue", par.bvalue);
   param("mu", par.mu);
   param("k", par.k);
@@ -155,9 +144,7 @@ int main() {
             ", not above 0");
     for (int i = 1; i <= ncellmax; ++i) grid.valcell[i] = (grid.valcell[i] * par.mu) / sum_mu;
 
-    wfree(ilog, "do you want subcells?");
-    read_free(4, "isub", isub);
-    wfree(ilog, isub);
+    isub = ask_int("do you want subcells?", "isub");
     if (isub == 1) {
       float subsize = 0;
       read_free(4, "subsize", subsize);

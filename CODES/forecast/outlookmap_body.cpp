@@ -55,22 +55,14 @@ void outlookmap_run(bool multi) {
   if (!multi) open_unknown(28, "simN.txt");
   open_old(4, "input_FORE.txt");
 
-  int itimeunit = 0, nsim = 0, learn_flag = 0, year0 = 0;
-  wfree(ilog, "space and time? (yes=1,no=0)");
-  read_free(4, "ispacetime", logic.ispacetime);
-  wfree(ilog, logic.ispacetime);
-  wfree(ilog, "Time unit: days or years?(0=d,1=y)");
-  read_free(4, "itimeunit", itimeunit);
-  wfree(ilog, itimeunit);
-  wfree(ilog, "number of catalogs");
-  read_free(4, "nsim", nsim);
-  wfree(ilog, nsim);
+  int year0 = 0;
+  logic.ispacetime = ask_int("space and time? (yes=1,no=0)", "ispacetime");
+  const int itimeunit = ask_int("Time unit: days or years?(0=d,1=y)", "itimeunit");
+  const int nsim = ask_int("number of catalogs", "nsim");
   if (nsim > nsimmax)
     fatal("input_FORE.txt: number of catalogs " + std::to_string(nsim) + " above " +
           std::to_string(nsimmax) + ", the most the forecast keeps");
-  wfree(ilog, "Learning catalog?(yes=0,no=1)");
-  read_free(4, "learn_flag", learn_flag);
-  wfree(ilog, learn_flag);
+  const int learn_flag = ask_int("Learning catalog?(yes=0,no=1)", "learn_flag");
   // Any value but 0 means no learning catalogue.
   const bool learn = learn_flag == 0;
 
@@ -88,36 +80,23 @@ void outlookmap_run(bool multi) {
   const float tend = ask_date(4, "enter the ending time of forecasting", "tend", itimeunit, year0,
                               false, false);
 
-  auto real_f = [&](const char* label, const char* what) {
-    float v = 0;
-    read_free(4, what, v);
-    wfmt(ilog, "(a12 f10.1)", label, v);
-    return v;
+  auto real_f = [](const char* label, const char* what) {
+    return answer_real("(a12 f10.1)", label, what);
   };
-  auto real_g = [&](const char* label, const char* what, float (*fix)(float)) {
-    float v = 0;
-    read_free(4, what, v);
-    if (fix) v = fix(v);
-    wfmt(ilog, "(a12 g15.4)", label, v);
-    return v;
+  auto real_g = [](const char* label, const char* what) {
+    return answer_real("(a12 g15.4)", label, what);
   };
   par.mag0 = real_f("mag0", "mag0");
   par.magmax = real_f("magmax", "magmax");
   const float mag0_for = real_f("mag0 FOR", "mag0_for");
   float depthmax = 0;
   if (learn) depthmax = real_f("depthmax", "depthmax");
-  par.bvalue = real_g("bvalue", "bvalue", nullptr);
-  par.mu = real_g("mu", "mu", nullptr);
-  par.k = real_g("k", "k", nullptr);
-  par.p = fix_p(real_g("p", "p", nullptr));
-  par.c = real_g("c", "c", nullptr);
-  par.alpha = real_g("alpha", "alpha", nullptr);
+  par.bvalue = real_g("bvalue", "bvalue");
+  answer_time_params(par.mu, par.k, par.p, par.c, par.alpha);
   float step = 0;
   if (logic.ispacetime == 1) {
-    par.d = real_g("d", "d", nullptr);
-    par.q = real_g("q", "q", fix_q);
-    par.gamma = real_g("gamma", "gamma", nullptr);
-    step = real_g("STEP", "step", nullptr);
+    answer_space_params(par.d, par.q, par.gamma);
+    step = real_g("STEP", "step");
   }
 
   int ncells = 0, isub = 0, nsub = 1;
@@ -136,9 +115,7 @@ void outlookmap_run(bool multi) {
             " cells whose values do not sum to a positive number");
     for (int i = 1; i <= ncellmax; ++i) grid.valcell[i] = (grid.valcell[i] * par.mu) / sum_mu;
 
-    wfree(ilog, "do you want subcells?");
-    read_free(4, "isub", isub);
-    wfree(ilog, isub);
+    isub = ask_int("do you want subcells?", "isub");
     if (isub == 1) {
       float subsize = 0;
       read_free(4, "subsize", subsize);

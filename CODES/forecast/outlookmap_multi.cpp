@@ -1,18 +1,9 @@
 // outlookmap_multi: the forecast of outlookmap run by every process of an
 // MPI launch, each with its own continuations and numbered result files.
-#include <mpi.h>
-
-#include "fio.h"
+#include "mpi_start.h"
 #include "outlookmap_body.h"
-#include "shared.h"
-
-namespace {
-void leave_mpi() { MPI_Finalize(); }
-}  // namespace
 
 int main(int argc, char** argv) {
-  MPI_Init(&argc, &argv);
-  MPI_Comm_rank(MPI_COMM_WORLD, &iproc);
-  stop_hook = leave_mpi;
+  start_mpi(argc, argv);
   outlookmap_run(true);
 }

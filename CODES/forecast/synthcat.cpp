@@ -27,19 +27,12 @@ int main() {
   int nlearn = 0;
   open_old(4, "input_SIM.txt");
 
-  int nsim = 0, itimeunit = 0, learn_file_flag = 0, sim_learning_flag = 0, year0 = 0;
-  wfree(ilog, "number of catalogs");
-  read_free(4, "nsim", nsim);
-  wfree(ilog, nsim);
-  wfree(ilog, "space and time? (yes=1,no=0)");
-  read_free(4, "ispacetime", logic.ispacetime);
-  wfree(ilog, logic.ispacetime);
-  wfree(ilog, "Time unit: days or years?(0=d,1=y)");
-  read_free(4, "itimeunit", itimeunit);
-  wfree(ilog, itimeunit);
-  wfree(ilog, "catalog file name for learning? (yes=1,no=0)");
-  read_free(4, "learn_file_flag", learn_file_flag);
-  wfree(ilog, learn_file_flag);
+  int sim_learning_flag = 0, year0 = 0;
+  const int nsim = ask_int("number of catalogs", "nsim");
+  logic.ispacetime = ask_int("space and time? (yes=1,no=0)", "ispacetime");
+  const int itimeunit = ask_int("Time unit: days or years?(0=d,1=y)", "itimeunit");
+  const int learn_file_flag =
+      ask_int("catalog file name for learning? (yes=1,no=0)", "learn_file_flag");
 
   std::string catfile, gridfile;
   float tlearn = 0;
@@ -49,22 +42,17 @@ int main() {
     tlearn = ask_date_then_convert(4, "enter the starting time of learning catalog", "tlearn",
                                    itimeunit, year0, true);
   } else {
-    wfree(ilog, "do you want a simulated learning period?(yes=1,no=0)");
-    read_free(4, "sim_learning_flag", sim_learning_flag);
-    wfree(ilog, sim_learning_flag);
+    sim_learning_flag =
+        ask_int("do you want a simulated learning period?(yes=1,no=0)", "sim_learning_flag");
   }
   if (logic.ispacetime == 1) {
     gridfile = read_text(4, 200, 1000, "gridfile");
     wfmt(ilog, "(a30 a200)", "BACKGROUND INPUT SPATIAL GRID FILE", gridfile);
   }
 
-  float depthmax = 0;
-  read_free(4, "mag0", par.mag0);
-  wfmt(ilog, "(a12 f10.1)", "minimum magnitude", par.mag0);
-  read_free(4, "depthmax", depthmax);
-  wfmt(ilog, "(a12 f10.1)", "maximum depth", depthmax);
-  read_free(4, "magmax", par.magmax);
-  wfmt(ilog, "(a12 f10.1)", "maximum  magnitude", par.magmax);
+  par.mag0 = answer_real("(a12 f10.1)", "minimum magnitude", "mag0");
+  const float depthmax = answer_real("(a12 f10.1)", "maximum depth", "depthmax");
+  par.magmax = answer_real("(a12 f10.1)", "maximum  magnitude", "magmax");
 
   // The dates of this program are echoed as answered and converted after.
   const float tstart = ask_date_then_convert(4, "enter the starting time of simulated catalogs",
@@ -72,21 +60,14 @@ int main() {
   const float tend = ask_date_then_convert(4, "enter the ending time of simulated catalogs", "tend",
                                            itimeunit, year0, false);
 
-  auto param = [&](const char* label, const char* what) {
-    float v = 0;
-    read_free(4, what, v);
-    wfmt(ilog, "(a12 g15.4)", label, v);
-    return v;
+  auto param = [](const char* label, const char* what) {
+    return answer_real("(a12 g15.4)", label, what);
   };
   float sim_learning_length = 0;
   if (learn_file_flag != 1 && sim_learning_flag == 1)
     sim_learning_length =
         param("time lenght simulated learning period", "sim_learning_length");
-  par.mu = param("mu", "mu");
-  par.k = param("k", "k");
-  par.p = fix_p(param("p", "p"));
-  par.c = param("c", "c");
-  par.alpha = param("alpha", "alpha");
+  answer_time_params(par.mu, par.k, par.p, par.c, par.alpha);
   if (logic.ispacetime == 1) {
     par.d = param("d", "d");
     par.q = fix_q(param("q", "q"));

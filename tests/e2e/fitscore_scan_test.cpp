@@ -123,7 +123,8 @@ TEST(FitscoreScan, StopsWithoutResults) {
 
 TEST(FitscoreScan, ScanThatCannotRiseIsRejected) {
   for (const char* line :
-       {"1.0 2.0 0 0", "1.0 2.0 -0.1 0", "1.0 2.0 1e-9 0", "0 1 10 1", "0.5 2 1 1", "-1 1 0.5 1"}) {
+       {"1.0 2.0 0 0", "1.0 2.0 -0.1 0", "1.0 2.0 1e-9 0", "0 1 10 1", "0.5 2 1 1", "-1 1 0.5 1",
+        "1 2 -1 1", "0.5 2 0.5 1"}) {
     workdir w("fitscore_scan_stall");
     prepare(w, "input_time.txt");
     std::string answers = e2e::expected("fitscore_scan/input_time.txt");
@@ -134,6 +135,20 @@ TEST(FitscoreScan, ScanThatCannotRiseIsRejected) {
     EXPECT_NE(w.read("stderr.txt").find("scan of k"), std::string::npos) << line;
     EXPECT_FALSE(w.exists("LOGLIK_ERR.txt")) << line;
   }
+}
+
+TEST(FitscoreScan, NegativeFactorThatSwingsPastTheEndIsRun) {
+  // -1, 2, -4 are at most 4 and 8 is not: a factor of -2 ends after three
+  // values, each evaluated, though the values do not rise at every step.
+  workdir w("fitscore_scan_swing");
+  prepare(w, "input_time.txt");
+  std::string answers = e2e::expected("fitscore_scan/input_time.txt");
+  answers.replace(answers.find("0.01 0.01 1 0"), 13, "-1 4 -2 1");
+  w.write("input_LOGLIK_ERR.txt", answers);
+  ASSERT_EQ(w.run_program("fitscore_scan"), 0) << w.read("stderr.txt");
+  const auto rows = records(w.read("LOGLIK_ERR.txt"));
+  EXPECT_EQ(column(rows, 1), (std::set<double>{-4.0, -1.0, 2.0}));
+  EXPECT_EQ(rows.size(), 3u * 5u * 3u * 3u);
 }
 
 }  // namespace

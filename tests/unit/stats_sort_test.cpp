@@ -88,4 +88,32 @@ TEST(StatsSort, NansNeverLeadTheScansOutOfTheArray) {
             std::count_if(v.begin(), v.end(), [](float x) { return std::isnan(x); }));
 }
 
+TEST(StatsSort, ScansStayInsideTheRangeWhateverTheMedianOfThree) {
+  // The partition scans have no index test: the two outer elements of the
+  // median of three stop them.  NaNs and infinities at those positions
+  // (first, second, middle, last) must not let a scan leave arr(1..n):
+  // guard slots on both sides would be read and moved.
+  const float guard_lo = -INFINITY, guard_hi = INFINITY;
+  for (int n : {8, 9, 12, 33}) {
+    const int mid = (1 + n) / 2;
+    for (int where : {1, 2, mid, n}) {
+      for (float odd : {NAN, INFINITY, -INFINITY}) {
+        std::vector<float> buf(static_cast<size_t>(n) + 3);
+        buf[0] = guard_hi;  // would stop no downward scan
+        buf[1] = guard_hi;  // slot 0 of the array
+        for (int i = 1; i <= n; ++i) buf[static_cast<size_t>(i) + 1] = static_cast<float>(n - i);
+        buf[static_cast<size_t>(where) + 1] = odd;
+        buf[static_cast<size_t>(n) + 2] = guard_lo;  // would stop no upward scan
+        sort(n, buf.data() + 1);
+        EXPECT_EQ(buf[0], guard_hi) << n << " " << where << " " << odd;
+        EXPECT_EQ(buf[1], guard_hi) << n << " " << where << " " << odd;
+        EXPECT_EQ(buf[static_cast<size_t>(n) + 2], guard_lo) << n << " " << where << " " << odd;
+        const int nans = static_cast<int>(
+            std::count_if(buf.begin() + 2, buf.end() - 1, [](float x) { return std::isnan(x); }));
+        EXPECT_EQ(nans, std::isnan(odd) ? 1 : 0);
+      }
+    }
+  }
+}
+
 }  // namespace
