@@ -85,8 +85,7 @@ void fitcheck_run(bool multi, void (*sync)()) {
       ask_int("catalog file name for learning? (yes=1,no=0)", "learn_file_flag");
   const bool learn_file = learn_file_flag == 1;
   if (learn_file) {
-    catfile = read_text(4, 200, 1000, "catfile");
-    wfmt(ilog, "(a30 a200)", "CATALOG FILE NAME  ", catfile);
+    catfile = answer_text("CATALOG FILE NAME  ", 1000, "catfile");
     tlearn = ask_date_then_convert(4, "enter the starting time of learning catalog", "tlearn",
                                    itimeunit, year0, true);
   } else {
@@ -94,8 +93,7 @@ void fitcheck_run(bool multi, void (*sync)()) {
         ask_int("do you want a simulated learning period?(yes=1,no=0)", "sim_learning_flag");
   }
   if (spacetime) {
-    gridfile = read_text(4, 200, 1000, "gridfile");
-    wfmt(ilog, "(a30 a200)", "BACKGROUND INPUT SPATIAL GRID FILE", gridfile);
+    gridfile = answer_text("BACKGROUND INPUT SPATIAL GRID FILE", 1000, "gridfile");
   }
 
   par.mag0 = answer_real("(a12 f10.1)", "minimum magnitude", "mag0");

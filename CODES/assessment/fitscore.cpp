@@ -14,9 +14,7 @@ int main() {
   int year0 = 0;
   const int ispacetime = ask_int("space and time? (yes=1,no=0)", "ispacetime");
   const int itimeunit = ask_int("Time unit: days or years?(0=d,1=y)", "itimeunit");
-  wfree(ilog, " ENTER CATALOG FILE NAME");
-  const std::string catfile = read_text(4, 100, 200, "catfile");
-  wfree(ilog, catfile);
+  const std::string catfile = ask_text(" ENTER CATALOG FILE NAME", 100, 200, "catfile");
 
   const float mag0 = answer_real("(a12 f10.1)", "mag0", "mag0");
   const float depthmax = answer_real("(a12 f10.1)", "depthmax", "depthmax");
@@ -45,8 +43,7 @@ int main() {
     xpar[6] = param("d ", "d");
     xpar[7] = fix_q(param("q ", "q"));
     xpar[8] = param("gamma ", "gamma");
-    const std::string gridfile = read_text(4, 200, 200, "gridfile");
-    wfmt(ilog, "(a30 a200)", "BACKGROUND GRID FILE:      ", gridfile);
+    const std::string gridfile = answer_text("BACKGROUND GRID FILE:      ", 200, "gridfile");
     const float step = param("STEP ", "step");
     read_grid(gridfile, step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
               grid2.ycmin, grid2.ycmax, grid.areacell, ncells);

@@ -36,6 +36,19 @@ float answer_real(std::string_view format, std::string_view label, std::string_v
   return v;
 }
 
+std::string ask_text(std::string_view question, int width, int length, std::string_view what) {
+  wfree(ilog, question);
+  std::string text = read_text(4, width, length, what);
+  wfree(ilog, text);
+  return text;
+}
+
+std::string answer_text(std::string_view label, int length, std::string_view what) {
+  std::string text = read_text(4, 200, length, what);
+  wfmt(ilog, "(a30 a200)", label, text);
+  return text;
+}
+
 void answer_time_params(float& mu, float& k, float& p, float& c, float& alpha) {
   mu = answer_real("(a12 g15.4)", "mu", "mu");
   k = answer_real("(a12 g15.4)", "k", "k");

@@ -15,6 +15,13 @@ float answer_real_free(std::string_view label, std::string_view what);
 // `format` (such as "(a12 g15.4)") as the label followed by the value.
 float answer_real(std::string_view format, std::string_view label, std::string_view what,
                   float (*fix)(float) = nullptr);
+// Text answers (file names): ask_text writes the question as a free-format
+// line, reads one text line kept to `width` characters and returned as
+// `length` characters (read_text), and echoes it as a free-format line.
+std::string ask_text(std::string_view question, int width, int length, std::string_view what);
+// answer_text reads a line of 200 characters, returned as `length`
+// characters, and echoes it under "(a30 a200)" after its label.
+std::string answer_text(std::string_view label, int length, std::string_view what);
 
 // The ETAS parameters as answered, each echoed "(a12 g15.4)" under its own
 // name: mu, k, p, c, alpha, with p made 1.000001 (fix_p) after its echo;

@@ -20,9 +20,7 @@ int main() {
   open_unknown(ilog, "logT.txt");
   open_old(4, "input_T.txt");
 
-  wfree(ilog, "input catalog file name");
-  const std::string catfile = read_text(4, 100, 200, "catfile");
-  wfree(ilog, catfile);
+  const std::string catfile = ask_text("input catalog file name", 100, 200, "catfile");
   int year0 = 0;
   const int ispacetime = ask_int("space and time? (yes=1,no=0)", "ispacetime");
   const bool st = ispacetime == 1;
@@ -49,9 +47,7 @@ int main() {
   std::string gridfile;
   if (st) {
     answer_space_params(d, q, gamma);
-    wfree(ilog, " ENTER THE INPUT BACKGROUND FILE NAME");
-    gridfile = read_text(4, 200, 200, "gridfile");
-    wfree(ilog, gridfile);
+    gridfile = ask_text(" ENTER THE INPUT BACKGROUND FILE NAME", 200, 200, "gridfile");
     step = param("STEP", "step");
   }
   close_unit(4);

@@ -26,9 +26,7 @@ int main() {
   open_unknown(ilog, "logD.txt");
   open_old(4, "input_DECL.txt");
 
-  wfree(ilog, "input catalog file name");
-  const std::string catfile = read_text(4, 100, 200, "catfile");
-  wfree(ilog, catfile);
+  const std::string catfile = ask_text("input catalog file name", 100, 200, "catfile");
   int year0 = 0;
   const int ispacetime = ask_int("space and time? (yes=1,no=0)", "ispacetime");
   const bool st = ispacetime == 1;
@@ -51,8 +49,7 @@ int main() {
   std::string gridfile;
   if (st) {
     answer_space_params(d, q, gamma);
-    gridfile = read_text(4, 200, 200, "gridfile");
-    wfmt(ilog, "(a30 a200)", "BACKGROUND GRID FILE:      ", gridfile);
+    gridfile = answer_text("BACKGROUND GRID FILE:      ", 200, "gridfile");
     step = answer_real("(a12 g15.4)", "STEP", "step");
   }
 

@@ -36,9 +36,7 @@ void parentdraw_run(bool multi) {
     fatal("rank " + std::to_string(iproc) +
           ": the result files of a process are numbered up to 99999");
 
-  wfree(ilog, "input catalog file name");
-  const std::string catfile = read_text(4, 100, 200, "catfile");
-  wfree(ilog, catfile);
+  const std::string catfile = ask_text("input catalog file name", 100, 200, "catfile");
   int year0 = 0;
   const int ispacetime = ask_int("space and time? (yes=1,no=0)", "ispacetime");
   if (ispacetime != 0 && ispacetime != 1)
@@ -63,8 +61,7 @@ void parentdraw_run(bool multi) {
   std::string gridfile;
   if (st) {
     answer_space_params(d, q, gamma);
-    gridfile = read_text(4, 200, 200, "gridfile");
-    wfmt(ilog, "(a30 a200)", "BACKGROUND INPUT SPATIAL GRID FILE", gridfile);
+    gridfile = answer_text("BACKGROUND INPUT SPATIAL GRID FILE", 200, "gridfile");
     step = answer_real("(a12 g15.4)", "STEP", "step");
   }
   const int Nrun = answer_int("Nrun", "Nrun");

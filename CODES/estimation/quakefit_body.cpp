@@ -70,8 +70,7 @@ void quakefit_run(bool multi) {
     bounds.step = answer_real("(a12 f10.2)", "STEP ", "step");
     bandwidth.np = answer_int("np", "np");
     logic.iback = ask_int("background estimation? (yes=1,no=0)", "iback");
-    const std::string gridfile = read_text(4, 200, 200, "gridfile");
-    wfmt(ilog, "(a30 a200)", "BACKGROUND GRID FILE ", gridfile);
+    const std::string gridfile = answer_text("BACKGROUND GRID FILE ", 200, "gridfile");
     if (rank0) wfree(screen, "read background grid");
     if (logic.iback == 0)
       read_grid(gridfile, bounds.step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin,

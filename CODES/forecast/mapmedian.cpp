@@ -83,9 +83,7 @@ int main() {
   std::string catfile;
   float tlearn = 0;
   if (learn) {
-    wfree(ilog, "catalog file");
-    catfile = read_text(4, 100, 200, "catfile");
-    wfree(ilog, catfile);
+    catfile = ask_text("catalog file", 100, 200, "catfile");
     tlearn = ask_date(4, "enter the starting time of the learning catalog", "tlearn", itimeunit,
                       year0, true, false);
     wfree(ilog, "tstart", tlearn);
@@ -129,9 +127,7 @@ int main() {
 
   int ncells = 0, isub = 0, nsub = 1;
   if (spacetime) {
-    wfree(ilog, "grid background file");
-    const std::string gridfile = read_text(4, 200, 200, "gridfile");
-    wfree(ilog, gridfile);
+    const std::string gridfile = ask_text("grid background file", 200, 200, "gridfile");
     read_grid(gridfile, step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
               grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
     // Background events are drawn from the cell shares: a grid without a

@@ -69,9 +69,7 @@ void outlookmap_run(bool multi) {
   std::string catfile;
   float tlearn = 0;
   if (learn) {
-    wfree(ilog, "catalog file");
-    catfile = read_text(4, 100, 200, "catfile");
-    wfree(ilog, catfile);
+    catfile = ask_text("catalog file", 100, 200, "catfile");
     tlearn = ask_date(4, "enter the starting time of the learning catalog", "tlearn", itimeunit,
                       year0, true, false);
   }
@@ -101,8 +99,7 @@ void outlookmap_run(bool multi) {
 
   int ncells = 0, isub = 0, nsub = 1;
   if (logic.ispacetime == 1) {
-    const std::string gridfile = read_text(4, 200, 200, "gridfile");
-    wfmt(ilog, "(a30 a200)", "BACKGROUND GRID FILE:      ", gridfile);
+    const std::string gridfile = answer_text("BACKGROUND GRID FILE:      ", 200, "gridfile");
     if (rank0) wfree(screen, "read background grid");
     read_grid(gridfile, step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
               grid2.ycmin, grid2.ycmax, grid.areacell, ncells);

@@ -37,8 +37,7 @@ int main() {
   std::string catfile, gridfile;
   float tlearn = 0;
   if (learn_file_flag == 1) {
-    catfile = read_text(4, 200, 1000, "catfile");
-    wfmt(ilog, "(a30 a200)", "CATALOG FILE NAME", catfile);
+    catfile = answer_text("CATALOG FILE NAME", 1000, "catfile");
     tlearn = ask_date_then_convert(4, "enter the starting time of learning catalog", "tlearn",
                                    itimeunit, year0, true);
   } else {
@@ -46,8 +45,7 @@ int main() {
         ask_int("do you want a simulated learning period?(yes=1,no=0)", "sim_learning_flag");
   }
   if (logic.ispacetime == 1) {
-    gridfile = read_text(4, 200, 1000, "gridfile");
-    wfmt(ilog, "(a30 a200)", "BACKGROUND INPUT SPATIAL GRID FILE", gridfile);
+    gridfile = answer_text("BACKGROUND INPUT SPATIAL GRID FILE", 1000, "gridfile");
   }
 
   par.mag0 = answer_real("(a12 f10.1)", "minimum magnitude", "mag0");
