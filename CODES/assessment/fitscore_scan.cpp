@@ -93,22 +93,12 @@ int main() {
   open_unknown(ilog, "logLv.txt");
   open_old(4, "input_LOGLIK_ERR.txt");
 
-  int ispacetime = 0, itimeunit = 0, year0 = 0;
-  wfree(ilog, "space and time? (yes=1,no=0)");
-  read_free(4, "ispacetime", ispacetime);
-  wfree(ilog, ispacetime);
-  wfree(ilog, "Time unit: days or years?(0=d,1=y)");
-  read_free(4, "itimeunit", itimeunit);
-  wfree(ilog, itimeunit);
-  wfree(ilog, " ENTER CATALOG FILE NAME");
-  const std::string catfile = read_text(4, 100, 200, "catfile");
-  wfree(ilog, catfile);
-
-  float mag0 = 0, depthmax = 0;
-  read_free(4, "mag0", mag0);
-  wfmt(ilog, "(a12 f10.1)", "mag0", mag0);
-  read_free(4, "depthmax", depthmax);
-  wfmt(ilog, "(a12 f10.1)", "depthmax", depthmax);
+  int year0 = 0;
+  const int ispacetime = ask_int("space and time? (yes=1,no=0)", "ispacetime");
+  const int itimeunit = ask_int("Time unit: days or years?(0=d,1=y)", "itimeunit");
+  const std::string catfile = ask_text(" ENTER CATALOG FILE NAME", 100, 200, "catfile");
+  const float mag0 = answer_real("(a12 f10.1)", "mag0", "mag0");
+  const float depthmax = answer_real("(a12 f10.1)", "depthmax", "depthmax");
 
   const float tlearn = ask_date(4, "enter the starting time of learning period", "tlearn",
                                 itimeunit, year0, true, false);
@@ -134,10 +124,8 @@ int main() {
   int ncells = 0;
   float sum_mu = 0, step = 0;
   if (spacetime) {
-    const std::string gridfile = read_text(4, 200, 200, "gridfile");
-    wfmt(ilog, "(a30 a200)", "BACKGROUND GRID FILE:      ", gridfile);
-    read_free(4, "step", step);
-    wfmt(ilog, "(a12 g15.4)", "STEP ", step);
+    const std::string gridfile = answer_text("BACKGROUND GRID FILE:      ", 200, "gridfile");
+    step = answer_real("(a12 g15.4)", "STEP ", "step");
     read_grid(gridfile, step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
               grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
     for (int c = 1; c <= ncells; ++c) sum_mu += grid.valcell[c];

@@ -24,16 +24,10 @@ int main() {
   open_unknown(ilog, "logR.txt");
   open_old(4, "input_RES.txt");
 
-  int itimeunit = 0, ispacetime = 0, year0 = 0;
-  wfree(ilog, "Time unit: days or years?(0=d,1=y)");
-  read_free(4, "itimeunit", itimeunit);
-  wfree(ilog, itimeunit);
-  wfree(ilog, "space and time? (yes=1,no=0)");
-  read_free(4, "ispacetime", ispacetime);
-  wfree(ilog, ispacetime);
-  wfree(ilog, " ENTER CATALOG FILE NAME");
-  const std::string catfile = read_text(4, 100, 200, "catfile");
-  wfree(ilog, catfile);
+  int year0 = 0;
+  const int itimeunit = ask_int("Time unit: days or years?(0=d,1=y)", "itimeunit");
+  const int ispacetime = ask_int("space and time? (yes=1,no=0)", "ispacetime");
+  const std::string catfile = ask_text(" ENTER CATALOG FILE NAME", 100, 200, "catfile");
 
   const float tlearn =
       ask_date(4, " Enter the memory starting time", "tlearn", itimeunit, year0, true, true);
@@ -42,18 +36,12 @@ int main() {
   const float tend =
       ask_date(4, " Enter the residuals final time", "tend", itimeunit, year0, false, true);
 
-  float mag0 = 0, depthmax = 0;
-  read_free(4, "mag0", mag0);
-  wfmt(ilog, "(a12 f10.1)", "mag0", mag0);
-  read_free(4, "depthmax", depthmax);
-  wfmt(ilog, "(a12 f10.1)", "depthmax", depthmax);
+  const float mag0 = answer_real("(a12 f10.1)", "mag0", "mag0");
+  const float depthmax = answer_real("(a12 f10.1)", "depthmax", "depthmax");
   const float tlength = tend - tstart;
 
-  auto param = [&](const char* label, const char* what) {
-    float v = 0;
-    read_free(4, what, v);
-    wfmt(ilog, "(a12 g15.4)", label, v);
-    return v;
+  auto param = [](const char* label, const char* what) {
+    return answer_real("(a12 g15.4)", label, what);
   };
   const float mu = param("mu ", "mu");
   const float k = param("k ", "k");
@@ -70,8 +58,7 @@ int main() {
     q = fix_q(param("q ", "q"));
     gamma = param("gamma ", "gamma");
     const float step = param("STEP ", "step");
-    const std::string gridfile = read_text(4, 200, 200, "gridfile");
-    wfmt(ilog, "(a30 a200)", "BACKGROUND GRID FILE:      ", gridfile);
+    const std::string gridfile = answer_text("BACKGROUND GRID FILE:      ", 200, "gridfile");
     read_grid(gridfile, step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
               grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
   }
