@@ -37,6 +37,25 @@ extern void (*stop_hook)();
 [[noreturn]] void stop_run();
 [[noreturn]] void fatal(std::string_view msg);
 
+// Exit statuses: 0 the job is done; 2 the input could not be read or cannot
+// describe a job (fatal); 3 the input was read but its data did not allow
+// the job (stop_job: too many or no events, events out of time order, a
+// simulation that reached the capacity of the working catalogue).
+constexpr int status_done = 0;
+constexpr int status_input = 2;
+constexpr int status_job = 3;
+// A stop for a job the data did not allow: the caller has already written
+// the log and screen lines of the stop; this writes "stopped: " + msg on
+// standard error (what was found and what to change), closes the units and
+// exits with status_job.
+[[noreturn]] void stop_job(std::string_view msg);
+// "<file>, line <n>" for the last line read from a reading unit, so that a
+// check made after a read can name the record it found wrong.
+std::string where_read(int unit);
+// fatal(where_read(unit) + ": " + msg): an answer or record that was read
+// but cannot describe a job (an end before its start, magmax <= mag0, ...).
+[[noreturn]] void answer_fault(int unit, std::string_view msg);
+
 // -------------------------------------------------------------- reading
 // One list-directed read statement from a unit opened with open_old.  It
 // starts at the next unread line, takes values across line ends as needed

@@ -175,14 +175,30 @@ void stop_run() {
   std::exit(0);
 }
 
-void fatal(std::string_view msg) {
-  // Screen output first, so that the error is the last thing a user sees.
+namespace {
+[[noreturn]] void fail(const char* prefix, std::string_view msg, int status) {
+  // Screen output first, so that the message is the last thing a user sees.
   std::fflush(stdout);
-  std::fprintf(stderr, "error: %.*s\n", static_cast<int>(msg.size()), msg.data());
+  std::fprintf(stderr, "%s: %.*s\n", prefix, static_cast<int>(msg.size()), msg.data());
   std::fflush(stderr);
   if (!stopping) {
     stopping = true;
     close_all_units();
   }
-  std::exit(2);
+  std::exit(status);
+}
+}  // namespace
+
+void fatal(std::string_view msg) { fail("error", msg, status_input); }
+
+void stop_job(std::string_view msg) { fail("stopped", msg, status_job); }
+
+std::string where_read(int unit) {
+  const unit_rec* u = find_unit(unit);
+  if (!u || !u->for_reading) return "unit " + std::to_string(unit);
+  return u->name + ", line " + std::to_string(u->lines);
+}
+
+void answer_fault(int unit, std::string_view msg) {
+  fatal(where_read(unit) + ": " + std::string(msg));
 }
