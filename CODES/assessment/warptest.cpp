@@ -10,115 +10,147 @@
 #include "library.h"
 #include "prob.h"
 #include "residuals.h"
+#include "scored_answers.h"
 #include "stats.h"
 #include "worktables.h"
 
 namespace {
+
+constexpr int tests_unit = 9;       // "test_warptest.txt"
+constexpr int tests_tmp_unit = 11;  // "test_warptest_tmp.txt"
+
 float tau[nevmax + 1];  // transformed time of each target event
 float yy[nevmax + 1];   // transformed inter-event time
 float esp[nevmax + 1];  // work array of the expected number
-}  // namespace
 
-int main() {
-  ilog = 27;
-  open_unknown(ilog, "logR.txt");
-  open_old(4, "input_RES.txt");
+struct warptest_answers {
+  window_answers w;
+  float xpar[9] = {};  // mu, k, p, c, alpha, d, q, gamma as used (p and q fixed)
+  float step = 0;
+  std::string gridfile;
+};
 
-  int year0 = 0;
-  const int itimeunit = ask_int("Time unit: days or years?(0=d,1=y)", "itimeunit");
-  const int ispacetime = ask_int("space and time? (yes=1,no=0)", "ispacetime");
-  const std::string catfile = ask_text(" ENTER CATALOG FILE NAME", 100, 200, "catfile");
-
-  const float tlearn =
-      ask_date(4, " Enter the memory starting time", "tlearn", itimeunit, year0, true, true);
-  const float tstart =
-      ask_date(4, "Enter the residuals starting time", "tstart", itimeunit, year0, false, true);
-  const float tend =
-      ask_date(4, " Enter the residuals final time", "tend", itimeunit, year0, false, true);
-
-  const float mag0 = answer_real("(a12 f10.1)", "mag0", "mag0");
-  const float depthmax = answer_real("(a12 f10.1)", "depthmax", "depthmax");
-  const float tlength = tend - tstart;
-
-  auto param = [](const char* label, const char* what) {
-    return answer_real("(a12 g15.4)", label, what);
-  };
-  const float mu = param("mu ", "mu");
-  const float k = param("k ", "k");
-  const float p = fix_p(param("p ", "p"));
-  const float c = param("c ", "c");
-  const float alpha = param("alpha ", "alpha");
-
+// The window and the parameters; in the space-time model also the cell
+// side and the grid file.
+warptest_answers read_answers() {
+  warptest_answers a;
+  window_answers& w = a.w;
+  w.itimeunit = answer_timeunit();
+  w.ispacetime = answer_spacetime();
+  w.catfile = answer_catalogue(" ENTER CATALOG FILE NAME");
+  answer_window_dates(w, {" Enter the memory starting time", "Enter the residuals starting time",
+                          " Enter the residuals final time"},
+                      true);
+  answer_mag0_depthmax(w);
   // Any switch value but 1 runs the time-only model throughout.
-  const bool spacetime = ispacetime == 1;
-  float d = 0, q = 0, gamma = 0;
-  int ncells = 0;
-  if (spacetime) {
-    d = param("d ", "d");
-    q = fix_q(param("q ", "q"));
-    gamma = param("gamma ", "gamma");
-    const float step = param("STEP ", "step");
-    const std::string gridfile = answer_text("BACKGROUND GRID FILE:      ", 200, "gridfile");
-    read_grid(gridfile, step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
-              grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
+  answer_scored_params(a.xpar, w.spacetime());
+  if (w.spacetime()) {
+    a.step = answer_real("(a12 g15.4)", "STEP ", "step");
+    a.gridfile = answer_text("BACKGROUND GRID FILE:      ", 200, "gridfile");
   }
-  close_unit(4);
+  return a;
+}
 
-  int nlearn = 0, ntarget = 0, ntot = 0;
-  step_w(catfile, itimeunit, year0, mag0, depthmax, tlearn, tstart, tend, step_w_variant{}, nlearn,
-         ntarget, ntot);
-  step_t(nlearn, ntot, tstart, tend, mag0, spacetime ? 1 : 0, step_t_variant{});
-
-  const float xpar[6] = {0, mu, k, p, c, alpha};
-  wfree(screen, "COMPUTE_RESIDUALS");
-  compute_residuals(nlearn, ntarget, xpar, tstart, tau);
-
-  if (!spacetime) {
-    prob_etas_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, rho);
-  } else {
-    step_g2(1, nlearn, ntot, ncells, backev_formula::A, 0.0f);
-    prob_etas_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gamma, mag0, rho);
+// rho of every target event; in the space-time model after the cell and
+// the background density of every event (formula A).
+void triggering_probabilities(const warptest_answers& a, int nlearn, int ntarget, int ncells) {
+  const float* x = a.xpar;
+  const float mag0 = a.w.mag0;
+  if (!a.w.spacetime()) {
+    prob_etas_tm(nlearn, ntarget, x[1], x[2], x[3], x[4], x[5], mag0, rho);
+    return;
   }
+  step_g2(1, nlearn, nlearn + ntarget, ncells, backev_formula::A, 0.0f);
+  prob_etas_tms(nlearn, ntarget, x[1], x[2], x[3], x[4], x[5], x[6], x[7], x[8], mag0, rho);
+}
 
-  // Increments of the transformed times; the compensator at tstart is 0.
+// Increments of the transformed times; the compensator at tstart is 0.
+void transformed_increments(int nlearn, int ntot) {
   for (int j = nlearn + 1; j <= ntot; ++j) yy[j] = tau[j] - (j > nlearn + 1 ? tau[j - 1] : 0.0f);
+}
 
-  open_unknown(8, "warptest.txt");
+// "warptest.txt": one residual record per target event.
+void write_residuals(int nlearn, int ntot) {
+  open_unknown(event_unit, "warptest.txt");
   for (int i = nlearn + 1; i <= ntot; ++i)
-    wfmt(8, "(2f20.3,'   ',5i8,f8.2,f4.1,4x,f8.2)", tau[i], cat.t[i], wdates.year1[i],
+    wfmt(event_unit, "(2f20.3,'   ',5i8,f8.2,f4.1,4x,f8.2)", tau[i], cat.t[i], wdates.year1[i],
          wdates.month1[i], wdates.day1[i], wdates.hour1[i], wdates.min1[i], wdates.sec1[i],
          cat.xmag[i], 1.0f - rho[i]);
-  close_unit(8);
+  close_unit(event_unit);
+}
 
-  const float expn = compute_expectedn(nlearn, ntarget, xpar, tlength, esp);
+struct test_results {
+  float expn = 0, prob_runs = 0, prob_ks = 0;
+};
 
-  // The runs test reads the increments in time order; ksone then sorts them.
-  float prob_runs = 0, prob_ks = 0, dks = 0, dummy = 0;
-  open_unknown(9, "test_warptest.txt");
-  wfree(9, "expected number of events", expn);
-  wfree(9, "observed number of events", ntarget);
-  runs(yy + nlearn, ntarget, prob_runs, dummy);
-  wfree(9, "RUNS TEST", prob_runs);
-  ksone(yy + nlearn, ntarget, cdfexp, dks, prob_ks);
-  wfree(9, "KS1-TEST", prob_ks);
-  close_unit(9);
+// "test_warptest.txt": the expected and observed numbers and the two
+// tests.  The runs test reads the increments in time order; ksone then
+// sorts them.
+test_results write_tests(float expn, int nlearn, int ntarget) {
+  test_results r;
+  r.expn = expn;
+  float dks = 0, unused = 0;
+  open_unknown(tests_unit, "test_warptest.txt");
+  wfree(tests_unit, "expected number of events", expn);
+  wfree(tests_unit, "observed number of events", ntarget);
+  runs(yy + nlearn, ntarget, r.prob_runs, unused);
+  wfree(tests_unit, "RUNS TEST", r.prob_runs);
+  ksone(yy + nlearn, ntarget, cdfexp, dks, r.prob_ks);
+  wfree(tests_unit, "KS1-TEST", r.prob_ks);
+  close_unit(tests_unit);
+  return r;
+}
 
+// "test_warptest_tmp.txt": the test values bare, then the background and
+// triggered numbers, from the model and from the probabilities.
+void write_test_values(const test_results& r, float tlength, float mu, int nlearn, int ntarget) {
   double sum_back = 0;
   float sum_trig = 0;
-  for (int i = nlearn + 1; i <= ntot; ++i) {
+  for (int i = nlearn + 1; i <= nlearn + ntarget; ++i) {
     sum_back += 1.0f - rho[i];
     sum_trig += rho[i];
   }
-  open_unknown(11, "test_warptest_tmp.txt");
-  wfree(11, expn);
-  wfree(11, ntarget);
-  wfree(11, prob_runs);
-  wfree(11, prob_ks);
-  wfree(11, tlength * mu);
-  wfree(11, sum_back);
-  wfree(11, expn - tlength * mu);
-  wfree(11, sum_trig);
-  close_unit(11);
+  open_unknown(tests_tmp_unit, "test_warptest_tmp.txt");
+  wfree(tests_tmp_unit, r.expn);
+  wfree(tests_tmp_unit, ntarget);
+  wfree(tests_tmp_unit, r.prob_runs);
+  wfree(tests_tmp_unit, r.prob_ks);
+  wfree(tests_tmp_unit, tlength * mu);
+  wfree(tests_tmp_unit, sum_back);
+  wfree(tests_tmp_unit, r.expn - tlength * mu);
+  wfree(tests_tmp_unit, sum_trig);
+  close_unit(tests_tmp_unit);
+}
 
+}  // namespace
+
+int main() {
+  ilog = log_unit;
+  open_unknown(ilog, "logR.txt");
+  open_old(answers_unit, "input_RES.txt");
+
+  const warptest_answers a = read_answers();
+  const bool spacetime = a.w.spacetime();
+  int ncells = 0;
+  if (spacetime)
+    read_grid(a.gridfile, a.step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
+              grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
+  close_unit(answers_unit);
+
+  int nlearn = 0, ntarget = 0, ntot = 0;
+  step_w(a.w, step_w_variant{}, nlearn, ntarget, ntot);
+  step_t(nlearn, ntot, a.w.tstart, a.w.tend, a.w.mag0, spacetime ? 1 : 0, step_t_variant{});
+
+  // The transformed times and the expected number come from the time-only
+  // model: its five parameters lead xpar.
+  wfree(screen, "COMPUTE_RESIDUALS");
+  compute_residuals(nlearn, ntarget, a.xpar, a.w.tstart, tau);
+  triggering_probabilities(a, nlearn, ntarget, ncells);
+  transformed_increments(nlearn, ntot);
+  write_residuals(nlearn, ntot);
+
+  const float expn = compute_expectedn(nlearn, ntarget, a.xpar, a.w.tlength(), esp);
+  const test_results r = write_tests(expn, nlearn, ntarget);
+  write_test_values(r, a.w.tlength(), a.xpar[1], nlearn, ntarget);
   stop_run();
 }
