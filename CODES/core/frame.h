@@ -6,6 +6,10 @@
 
 #include "units.h"
 
+// Shared records: every answer reads the answers unit and writes its echo
+// to the log unit `ilog`; answer_simulation_params writes `par`,
+// stop_if_mu_zero reads it.
+//
 // Answers read as free-format values from unit 4 and echoed on the log.
 // ask_int: the question as a free-format line, one integer read, the value
 // echoed as a free-format line.
