@@ -103,7 +103,7 @@ TEST(Fitcheck, EarlyStopsAndEmptyRuns) {
     workdir w("fc_mu0");
     prepare(w, "input_time.txt");
     w.write("input_LTEST.txt", with_line("input_time.txt", 12, "0.0"));
-    ASSERT_EQ(w.run_program("fitcheck"), 0) << w.read("stderr.txt");
+    ASSERT_EQ(w.run_program("fitcheck"), status_job) << w.read("stderr.txt");
     const std::string log = w.read("logLT.txt");
     // "mu equal to 0" cut to its 12 columns, then the value.
     const std::string last = "mu equal to       0.000    \n";
@@ -119,27 +119,30 @@ TEST(Fitcheck, EarlyStopsAndEmptyRuns) {
     ASSERT_TRUE(w.exists("fitcheck.txt"));
     EXPECT_EQ(w.read("fitcheck.txt"), "");
   }
-  {  // a history out of time order: both rows in the log, no record
+  {  // a history out of time order: both rows in the log, no result file
     workdir w("fc_order");
     prepare(w, "input_space.txt");
     w.write("catalog.txt",
             "2000  1  1  6  0   0.00   38.4100  141.1200   10.00  4.00\n"
             "2000  1  1 18  0   0.00   38.3800  141.0900    8.00  3.00\n"
             "2000  1  1 12  0   0.00   38.4300  141.1100    9.50  3.50\n");
-    ASSERT_EQ(w.run_program("fitcheck"), 0) << w.read("stderr.txt");
+    ASSERT_EQ(w.run_program("fitcheck"), status_job) << w.read("stderr.txt");
     const std::string log = w.read("logLT.txt");
     const std::string tail =
         " ntot learning           3\n number of cells           4\n"
         "           3  0.500000000    \n           2  0.750000000    \n";
     ASSERT_GE(log.size(), tail.size());
     EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
-    EXPECT_EQ(w.read("fitcheck.txt"), "");
+    EXPECT_NE(w.read("stderr.txt").find("row 3 at time 0.5 is earlier than row 2"),
+              std::string::npos)
+        << w.read("stderr.txt");
+    EXPECT_FALSE(w.exists("fitcheck.txt"));
   }
 }
 
-// A history of 12000 events fills the catalogue: every catalogue is empty
-// and scored with no target event; no event limit stops the run.
-TEST(Fitcheck, FullHistoryLeavesNoRowForSimulatedEvents) {
+// A history of 12000 events fills the catalogue and leaves no row for a
+// simulated event: the run stops after the count, with no record.
+TEST(Fitcheck, FullHistoryStopsBeforeSimulating) {
   workdir w("fc_full");
   prepare(w, "input_time.txt");
   std::string cat;
@@ -156,12 +159,14 @@ TEST(Fitcheck, FullHistoryLeavesNoRowForSimulatedEvents) {
       "2\n0\n1\n1\ncatalog.txt\n1998 1 1 0 0 0.0\n3.0\n30.0\n5.0\n"
       "2000 1 1 0 0 0.0\n2001 1 1 0 0 0.0\n20.0\n0.1\n1.1\n0.001\n1.0\n1.0\n";
   w.write("input_LTEST.txt", a);
-  ASSERT_EQ(w.run_program("fitcheck"), 0) << w.read("stderr.txt");
-  EXPECT_NE(w.read("logLT.txt").find(" ntot learning       12000\n"), std::string::npos);
-  const auto rec = records(w.read("fitcheck.txt"));
-  ASSERT_EQ(rec.size(), 2u);
-  for (const auto& r : rec) EXPECT_EQ(r.nev, 12000);
-  EXPECT_EQ(rec[0].loglik, rec[1].loglik);
+  ASSERT_EQ(w.run_program("fitcheck"), status_job) << w.read("stderr.txt");
+  const std::string log = w.read("logLT.txt");
+  const std::string tail = " ntot learning       12000\n too many events\n";
+  ASSERT_GE(log.size(), tail.size());
+  EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
+  EXPECT_NE(w.read("stderr.txt").find("11999"), std::string::npos) << w.read("stderr.txt");
+  EXPECT_EQ(w.read("stdout.txt").find("simulation"), std::string::npos);
+  EXPECT_FALSE(w.exists("fitcheck.txt"));
 }
 
 // An empty grid would leave the background draw of the simulation without a
@@ -216,7 +221,9 @@ TEST(FitcheckMulti, OneProcessWritesTheLogAndNoRecords) {
 }
 
 // Every simulating process meets the same history out of time order; the
-// two rows are added to the log once, behind what rank 0 wrote.
+// two rows are added to the log once, behind what rank 0 wrote, through
+// the log the simulating processes open again after the preparation (the
+// one a stop of the simulation writes to as well).
 TEST(FitcheckMulti, RowsOutOfOrderAreAddedToTheLogOnce) {
   if (std::string(MPIEXEC).empty()) GTEST_SKIP() << "no MPI launcher";
   workdir w("fcm_order");
@@ -225,14 +232,16 @@ TEST(FitcheckMulti, RowsOutOfOrderAreAddedToTheLogOnce) {
           "2000  1  1  6  0   0.00   38.4100  141.1200   10.00  4.00\n"
           "2000  1  1 18  0   0.00   38.3800  141.0900    8.00  3.00\n"
           "2000  1  1 12  0   0.00   38.4300  141.1100    9.50  3.50\n");
-  ASSERT_EQ(w.run(mpiexec(3, "fitcheck_multi")), 0) << w.read("stderr.txt");
+  ASSERT_NE(w.run(mpiexec(3, "fitcheck_multi")), 0) << w.read("stderr.txt");
   const std::string log = w.read("logLT.txt");
   const std::string tail =
       " ntot learning           3\n number of cells           4\n"
       "           3  0.500000000    \n           2  0.750000000    \n";
   ASSERT_GE(log.size(), tail.size());
   EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
-  EXPECT_EQ(w.read("fitcheck1.txt"), "");
-  EXPECT_EQ(w.read("fitcheck2.txt"), "");
+  EXPECT_NE(w.read("stderr.txt").find("not in time order"), std::string::npos)
+      << w.read("stderr.txt");
+  EXPECT_FALSE(w.exists("fitcheck1.txt"));
+  EXPECT_FALSE(w.exists("fitcheck2.txt"));
 }
 }  // namespace
