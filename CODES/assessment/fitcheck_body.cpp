@@ -39,7 +39,7 @@ struct fitcheck_answers {
   float depthmax = 0;
   float tlearn = 0, tstart = 0, tend = 0;
   simulation_answers sim;
-  float xpar[9] = {};  // the parameters of par as the score takes them
+  float xpar[npar_space + 1] = {};  // the parameters of par as the score takes them
   bool spacetime() const { return ispacetime == 1; }
   bool learn_file() const { return learn_file_flag == 1; }
   float tlength() const { return tend - tstart; }
@@ -85,8 +85,8 @@ fitcheck_answers read_answers(bool multi) {
 
   a.sim = answer_simulation_params(!a.learn_file() && a.sim_learning_flag == 1, a.spacetime(),
                                    !multi);
-  const float from_par[9] = {0, par.mu, par.k, par.p, par.c, par.alpha, par.d, par.q, par.gamma};
-  for (int i = 1; i <= (a.spacetime() ? 8 : 5); ++i) a.xpar[i] = from_par[i];
+  const float from_par[npar_space + 1] = {0, par.mu, par.k, par.p, par.c, par.alpha, par.d, par.q, par.gamma};
+  for (int i = 1; i <= (a.spacetime() ? npar_space : npar_time); ++i) a.xpar[i] = from_par[i];
   close_unit(answers_unit);
   return a;
 }

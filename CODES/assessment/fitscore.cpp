@@ -13,7 +13,7 @@ constexpr int result_unit = 15;
 
 struct fitscore_answers {
   window_answers w;
-  float xpar[9] = {};  // mu, k, p, c, alpha, d, q, gamma as used (p and q fixed)
+  float xpar[npar_space + 1] = {};  // mu, k, p, c, alpha, d, q, gamma as used (p and q fixed)
   std::string gridfile;
   float step = 0;
 };

@@ -50,8 +50,8 @@ void check_scan(const scan_line& s, const char* name) {
 
 struct scan_answers {
   window_answers w;
-  int npar = 5;        // scan lines: 5 time-only, 8 space-time
-  scan_line scan[9];   // one per parameter in xpar order, from 1
+  int npar = npar_time;  // scan lines: one per parameter of the model
+  scan_line scan[npar_space + 1];  // one per parameter in xpar order, from 1
   std::string gridfile;
   float step = 0;
 };
@@ -61,10 +61,10 @@ struct scan_answers {
 scan_answers read_answers() {
   scan_answers a;
   a.w = answer_loglik_window();
-  a.npar = a.w.spacetime() ? 8 : 5;
-  static const char* const labels[9] = {"",       "mu ", "k ", "p ",    "c ",
+  a.npar = a.w.spacetime() ? npar_space : npar_time;
+  static const char* const labels[npar_space + 1] = {"",       "mu ", "k ", "p ",    "c ",
                                         "alpha ", "d ",  "q ", "gamma "};
-  static const char* const names[9] = {"", "mu", "k", "p", "c", "alpha", "d", "q", "gamma"};
+  static const char* const names[npar_space + 1] = {"", "mu", "k", "p", "c", "alpha", "d", "q", "gamma"};
   for (int l = 1; l <= a.npar; ++l) {
     scan_line& s = a.scan[l];
     read_free(answers_unit, names[l], s.scan_start, s.scan_end, s.scan_step, s.scan_flag);
@@ -117,8 +117,8 @@ void select_near_grid(int ncells, float step, int& nlearn, int& ntarget) {
 struct scan_job {
   const scan_answers* a = nullptr;
   int nlearn = 0, ntarget = 0;
-  float loop_value[9] = {};  // the scanned values as written
-  float xpar[9] = {};        // the values evaluated (p and q fixed)
+  float loop_value[npar_space + 1] = {};  // the scanned values as written
+  float xpar[npar_space + 1] = {};        // the values evaluated (p and q fixed)
 };
 
 // One scan record: the loop values, loglik, expn and ntarget.

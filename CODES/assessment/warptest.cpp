@@ -25,7 +25,7 @@ float esp[nevmax + 1];  // work array of the expected number
 
 struct warptest_answers {
   window_answers w;
-  float xpar[9] = {};  // mu, k, p, c, alpha, d, q, gamma as used (p and q fixed)
+  float xpar[npar_space + 1] = {};  // mu, k, p, c, alpha, d, q, gamma as used (p and q fixed)
   float step = 0;
   std::string gridfile;
 };

@@ -12,6 +12,10 @@ constexpr int ncellmax = 100000;       // grid cells
 constexpr int nsubmax = 10000000;      // sub-cells
 constexpr int npairmax = 72005999;     // elements of a pair table: index of (12000, 1)
 constexpr int nrunmax = 100;           // annealing runs per call
+// Parameters of the model, in xpar order: mu, k, p, c, alpha (time-only
+// model), then d, q, gamma (space-time model).
+constexpr int npar_time = 5;
+constexpr int npar_space = 8;
 
 // Limits a job is held to, derived from the capacities above.
 //

@@ -13,7 +13,7 @@
 namespace {
 
 // Result tables of the search, nrunmax rows.
-float xopt[8 * nrunmax + 1];
+float xopt[npar_space * nrunmax + 1];
 float flik[nrunmax + 1];
 float nexp[nrunmax + 1];
 float tcur[nrunmax + 1];
@@ -99,7 +99,7 @@ int read_cells(const std::string& gridfile, bool rank0) {
 void read_search_answers(quakefit_answers& a) {
   a.TMP = answer_real_free("TMP", "TMP");
   const int npar = answer_int("npar", "npar");
-  const int nmodel = a.w.spacetime() ? 8 : 5;
+  const int nmodel = a.w.spacetime() ? npar_space : npar_time;
   if (npar != nmodel)
     answer_fault(answers_unit, "npar is " + std::to_string(npar) + "; the " +
                                    (a.w.spacetime() ? "space-time" : "time-only") +
