@@ -19,8 +19,8 @@
 #   outlookmap, outlookmap_multi, mapmedian
 #                  forecasts on u_xy.txt as the grid file (best run first)
 #
-# One line per step with its headline result; the whole run takes about a
-# minute.
+# One line per step with its headline result; the whole run takes a minute
+# or less.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 bin="$top/build/bin"
