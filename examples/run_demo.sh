@@ -94,7 +94,7 @@ best=$(awk 'NR == 1 || $9 > m { m = $9; r = NR } END { print r }' "$demo/quakefi
 read -r -a par < <(sed -n "${best}p" "$demo/quakefit/PAR_ETAS.txt")
 echo "quakefit:         best log-likelihood ${par[8]} (run $best of $(wc -l < "$demo/quakefit/PAR_ETAS.txt")):" \
      "mu ${par[0]} k ${par[1]} p ${par[2]} c ${par[3]} alpha ${par[4]} d ${par[5]} q ${par[6]}" \
-     "gamma ${par[7]}; expected ${par[9]} of ${par[10]} target events"
+     "gamma ${par[7]}; expected ${par[9]}, observed ${par[10]} target events"
 # The best run's background shares as a value column of the cell centres,
 # and u_xy.txt with the best run's column first (a grid reader takes the
 # first value column).
@@ -142,7 +142,7 @@ for program in fitcheck fitcheck_multi; do
   grid $program GRID_FIT.txt
 done
 run fitcheck fitcheck
-echo "fitcheck:         $(awk -v l="$loglik" '{ n++; if ($1 < l) below++ } END { printf "observed log-likelihood %s above %d of %d simulated catalogues", l, below, n }' "$demo/fitcheck/fitcheck.txt")"
+echo "fitcheck:         $(sort -g "$demo/fitcheck/fitcheck.txt" | awk -v l="$loglik" '{ v[++n] = $1; if ($1 < l) below++ } END { printf "observed log-likelihood %s above %d of %d simulated catalogues (median %s)", l, below, n, v[int((n + 1) / 2)] }')"
 run fitcheck_multi fitcheck_multi "${mpi[@]}"
 echo "fitcheck_multi:   $(cd "$demo/fitcheck_multi" && cat fitcheck*.txt | awk -v l="$loglik" '{ n++; if ($1 < l) below++ } END { printf "observed log-likelihood above %d of %d simulated catalogues (2 processes)", below, n }')"
 
