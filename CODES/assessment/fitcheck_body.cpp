@@ -57,8 +57,9 @@ fitcheck_answers read_answers(bool multi) {
   date_answer learn{};
   if (a.learn_file()) {
     a.catfile = answer_text("CATALOG FILE NAME  ", 1000, "catfile");
-    learn = ask_date_answer_then_convert(answers_unit, "enter the starting time of learning catalog",
-                                         "tlearn", a.itimeunit, a.year0, true);
+    learn =
+        ask_date_answer_then_convert(answers_unit, "enter the starting time of learning catalog",
+                                     "tlearn", a.itimeunit, a.year0, true);
     a.tlearn = learn.t;
   } else {
     a.sim_learning_flag =
@@ -83,9 +84,10 @@ fitcheck_answers read_answers(bool multi) {
   a.tstart = start.t;
   a.tend = end.t;
 
-  a.sim = answer_simulation_params(!a.learn_file() && a.sim_learning_flag == 1, a.spacetime(),
-                                   !multi);
-  const float from_par[npar_space + 1] = {0, par.mu, par.k, par.p, par.c, par.alpha, par.d, par.q, par.gamma};
+  a.sim =
+      answer_simulation_params(!a.learn_file() && a.sim_learning_flag == 1, a.spacetime(), !multi);
+  const float from_par[npar_space + 1] = {0,         par.mu, par.k, par.p,    par.c,
+                                          par.alpha, par.d,  par.q, par.gamma};
   for (int i = 1; i <= (a.spacetime() ? npar_space : npar_time); ++i) a.xpar[i] = from_par[i];
   close_unit(answers_unit);
   return a;
@@ -113,8 +115,8 @@ int read_history(const fitcheck_answers& a, bool rank0) {
 // and their alias table.  Returns the sum of the cell values.
 float background_shares(const fitcheck_answers& a, bool rank0, int& ncells) {
   if (rank0) wfree(screen, "read background grid");
-  read_grid(a.gridfile, a.sim.step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin,
-            grid2.xcmax, grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
+  read_grid(a.gridfile, a.sim.step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
+            grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
   // Background events are drawn from the cell shares: without a positive
   // total the shares (and every background density) are not numbers.
   float sum_mu = 0;
@@ -181,8 +183,8 @@ void simulated_background(int nlearn, int nev, int ncells, float sum_mu) {
 
 // nsim catalogues after the history, each scored and written as one
 // consistency record on `unit`.
-void simulate_and_score(const fitcheck_answers& a, bool multi, int nlearn, int ncells,
-                        float sum_mu, int unit) {
+void simulate_and_score(const fitcheck_answers& a, bool multi, int nlearn, int ncells, float sum_mu,
+                        int unit) {
   const bool spacetime = a.spacetime();
   for (int i = 1; i <= nlearn; ++i) pos[i] = dist_prepare(cat.ylat[i], cat.xlon[i]);
   // The history rows never change, so their pairs are built (and checked)

@@ -38,11 +38,12 @@ void check_scan(const scan_line& s, const char* name) {
     const float next = next_value(s, x);
     if (!(next <= s.scan_end)) return;
     if (next == x || next == before || (one_way && next < x))
-      answer_fault(answers_unit, "the scan of " + std::string(name) + " from " +
-            num(s.scan_start) + " to " + num(s.scan_end) +
-            (s.scan_flag == 0 ? " by adding " : " by multiplying by ") +
-            num(s.scan_step) + " comes back to " + num(next) +
-            " and never passes its end; the step must carry the value beyond it");
+      answer_fault(answers_unit,
+                   "the scan of " + std::string(name) + " from " + num(s.scan_start) + " to " +
+                       num(s.scan_end) +
+                       (s.scan_flag == 0 ? " by adding " : " by multiplying by ") +
+                       num(s.scan_step) + " comes back to " + num(next) +
+                       " and never passes its end; the step must carry the value beyond it");
     before = x;
     x = next;
   }
@@ -50,7 +51,7 @@ void check_scan(const scan_line& s, const char* name) {
 
 struct scan_answers {
   window_answers w;
-  int npar = npar_time;  // scan lines: one per parameter of the model
+  int npar = npar_time;            // scan lines: one per parameter of the model
   scan_line scan[npar_space + 1];  // one per parameter in xpar order, from 1
   std::string gridfile;
   float step = 0;
@@ -63,8 +64,9 @@ scan_answers read_answers() {
   a.w = answer_loglik_window();
   a.npar = a.w.spacetime() ? npar_space : npar_time;
   static const char* const labels[npar_space + 1] = {"",       "mu ", "k ", "p ",    "c ",
-                                        "alpha ", "d ",  "q ", "gamma "};
-  static const char* const names[npar_space + 1] = {"", "mu", "k", "p", "c", "alpha", "d", "q", "gamma"};
+                                                     "alpha ", "d ",  "q ", "gamma "};
+  static const char* const names[npar_space + 1] = {"",      "mu", "k", "p",    "c",
+                                                    "alpha", "d",  "q", "gamma"};
   for (int l = 1; l <= a.npar; ++l) {
     scan_line& s = a.scan[l];
     read_free(answers_unit, names[l], s.scan_start, s.scan_end, s.scan_step, s.scan_flag);
@@ -132,8 +134,7 @@ void score_and_write(scan_job& job) {
          expn, job.ntarget);
   } else {
     fitscore_tm(0, job.nlearn, job.ntarget, job.xpar, tlength, expn, loglik);
-    wfmt(scan_unit, "(5e10.3,2e20.8,i10)", v[1], v[2], v[3], v[4], v[5], loglik, expn,
-         job.ntarget);
+    wfmt(scan_unit, "(5e10.3,2e20.8,i10)", v[1], v[2], v[3], v[4], v[5], loglik, expn, job.ntarget);
   }
 }
 

@@ -19,9 +19,10 @@ inline window_answers answer_loglik_window() {
   w.itimeunit = answer_timeunit();
   w.catfile = answer_catalogue(" ENTER CATALOG FILE NAME");
   answer_mag0_depthmax(w);
-  answer_window_dates(w, {"enter the starting time of learning period",
-                          "enter the starting time for loglik calculation",
-                          "enter the ending time for loglik calculation"},
+  answer_window_dates(w,
+                      {"enter the starting time of learning period",
+                       "enter the starting time for loglik calculation",
+                       "enter the ending time for loglik calculation"},
                       false);
   return w;
 }

@@ -38,8 +38,9 @@ warptest_answers read_answers() {
   w.itimeunit = answer_timeunit();
   w.ispacetime = answer_spacetime();
   w.catfile = answer_catalogue(" ENTER CATALOG FILE NAME");
-  answer_window_dates(w, {" Enter the memory starting time", "Enter the residuals starting time",
-                          " Enter the residuals final time"},
+  answer_window_dates(w,
+                      {" Enter the memory starting time", "Enter the residuals starting time",
+                       " Enter the residuals final time"},
                       true);
   answer_mag0_depthmax(w);
   // Any switch value but 1 runs the time-only model throughout.

@@ -57,9 +57,10 @@ quakefit_answers read_model_answers() {
   w.mag0 = answer_real("(a12 f10.1)", "mag0 ", "mag0");
   answer_real("(a12 f10.1)", "magmax ", "magmax");  // echoed only: the fit does not use it
   w.depthmax = answer_real("(a12 f10.1)", "depthmax ", "depthmax");
-  answer_window_dates(w, {"enter the starting time of learning period",
-                          "enter the starting time for parameters estimation",
-                          "enter the ending time for parameters estimation"},
+  answer_window_dates(w,
+                      {"enter the starting time of learning period",
+                       "enter the starting time for parameters estimation",
+                       "enter the ending time for parameters estimation"},
                       true);
 
   answer_bounds(1, "mu ", "the bounds of mu");
@@ -86,11 +87,11 @@ int read_cells(const std::string& gridfile, bool rank0) {
   if (rank0) wfree(screen, "read background grid");
   int ncells = 0;
   if (logic.iback == 0)
-    read_grid(gridfile, bounds.step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin,
-              grid2.xcmax, grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
+    read_grid(gridfile, bounds.step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
+              grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
   else
-    read_grid2(gridfile, bounds.step, grid.ycell, grid.xcell, grid2.xcmin, grid2.xcmax,
-               grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
+    read_grid2(gridfile, bounds.step, grid.ycell, grid.xcell, grid2.xcmin, grid2.xcmax, grid2.ycmin,
+               grid2.ycmax, grid.areacell, ncells);
   return ncells;
 }
 
@@ -102,8 +103,8 @@ void read_search_answers(quakefit_answers& a) {
   const int nmodel = a.w.spacetime() ? npar_space : npar_time;
   if (npar != nmodel)
     answer_fault(answers_unit, "npar is " + std::to_string(npar) + "; the " +
-                                   (a.w.spacetime() ? "space-time" : "time-only") +
-                                   " model has " + std::to_string(nmodel) + " parameters");
+                                   (a.w.spacetime() ? "space-time" : "time-only") + " model has " +
+                                   std::to_string(nmodel) + " parameters");
   a.tol = answer_real_free("tol", "tol");
   a.nm = answer_int("nm", "nm");
   close_unit(answers_unit);
@@ -114,8 +115,8 @@ void read_search_answers(quakefit_answers& a) {
 void check_against_events(const quakefit_answers& a, int ncells, int ntot) {
   if (!a.w.spacetime()) return;
   if (static_cast<long>(ncells) * ntot > npairmax)
-    stop_job("the cell-event distance table holds " + std::to_string(npairmax) +
-             " elements; " + std::to_string(ncells) + " cells times " + std::to_string(ntot) +
+    stop_job("the cell-event distance table holds " + std::to_string(npairmax) + " elements; " +
+             std::to_string(ncells) + " cells times " + std::to_string(ntot) +
              " events do not fit: use fewer cells or fewer events");
   if (bandwidth.np > ntot - 1)
     fatal(a.np_answer + ": np is " + std::to_string(bandwidth.np) + " but only " +

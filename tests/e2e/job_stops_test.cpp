@@ -16,9 +16,8 @@ std::string events_from_noon(int n) {
   char line[96];
   for (int i = 0; i < n; ++i) {
     const int s = 3 * (i + 1);
-    std::snprintf(line, sizeof line,
-                  "2003  7 26 %2d %2d %6.2f   38.4000  141.1000   10.00  3.00\n", 12 + s / 3600,
-                  (s / 60) % 60, static_cast<double>(s % 60));
+    std::snprintf(line, sizeof line, "2003  7 26 %2d %2d %6.2f   38.4000  141.1000   10.00  3.00\n",
+                  12 + s / 3600, (s / 60) % 60, static_cast<double>(s % 60));
     text += line;
   }
   return text;
@@ -34,8 +33,8 @@ TEST(FitscoreScanLimit, MoreEventsThanTheCatalogueHoldsStopsTheJob) {
   w.copy_in(std::string(TEST_DATA_DIR) + "/fitscore_scan/input_time.txt", "input_LOGLIK_ERR.txt");
   // The reader keeps 12000 target events; the learning event of the
   // fixture's first line makes 12001.
-  w.write("catalog.txt", "2003  7 26  6  0   0.00   38.4000  141.1000   10.00  3.00\n" +
-                             events_from_noon(12001));
+  w.write("catalog.txt",
+          "2003  7 26  6  0   0.00   38.4000  141.1000   10.00  3.00\n" + events_from_noon(12001));
   ASSERT_EQ(w.run_program("fitscore_scan"), status_job) << w.read("stderr.txt");
   const std::string log = w.read("logLv.txt");
   const std::string tail = " ntot LEARNING           1\n ntot TARGET       12000\n";
