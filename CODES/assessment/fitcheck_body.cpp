@@ -19,6 +19,7 @@ namespace {
 
 constexpr int records_unit = 3;         // "fitcheck.txt"
 constexpr int records_unit_multi = 29;  // "fitcheck" + rank + ".txt"
+constexpr int name_length = 1000;       // the file-name answers are texts of this length
 
 float dep[nevmax + 1];       // depths of the history events (unused further)
 float pr[ncellmax + 1];      // cell shares of the background
@@ -56,7 +57,7 @@ fitcheck_answers read_answers(bool multi) {
   a.learn_file_flag = ask_int("catalog file name for learning? (yes=1,no=0)", "learn_file_flag");
   date_answer learn{};
   if (a.learn_file()) {
-    a.catfile = answer_text("CATALOG FILE NAME  ", 1000, "catfile");
+    a.catfile = answer_text("CATALOG FILE NAME  ", name_length, "catfile");
     learn =
         ask_date_answer_then_convert(answers_unit, "enter the starting time of learning catalog",
                                      "tlearn", a.itimeunit, a.year0, true);
@@ -66,7 +67,7 @@ fitcheck_answers read_answers(bool multi) {
         ask_int("do you want a simulated learning period?(yes=1,no=0)", "sim_learning_flag");
   }
   if (a.spacetime())
-    a.gridfile = answer_text("BACKGROUND INPUT SPATIAL GRID FILE", 1000, "gridfile");
+    a.gridfile = answer_text("BACKGROUND INPUT SPATIAL GRID FILE", name_length, "gridfile");
 
   par.mag0 = answer_real("(a12 f10.1)", "minimum magnitude", "mag0");
   a.depthmax = answer_real("(a12 f10.1)", "maximum depth", "depthmax");
