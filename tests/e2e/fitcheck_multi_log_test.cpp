@@ -1,0 +1,31 @@
+// What a simulating process of fitcheck_multi meets after the preparation
+// reaches the log that rank 0 wrote.
+#include <string>
+
+#include "e2e_util.h"
+
+namespace {
+using e2e::workdir;
+
+// Cell values whose sum overflows to infinity leave every cell a share of
+// 0: the first background event of rank 1 is drawn in a cell of no
+// probability, and the simulation's record of it is added to the log
+// (it used to be lost, the process failing on a closed log).
+TEST(FitcheckMultiLog, NullProbabilityMetBySimulatingProcessIsLogged) {
+  if (std::string(MPIEXEC).empty()) GTEST_SKIP() << "no MPI launcher";
+  workdir w("fcm_null");
+  const std::string data = std::string(TEST_DATA_DIR) + "/fitcheck/";
+  w.copy_in(data + "catalog.txt", "catalog.txt");
+  w.copy_in(data + "input_space.txt", "input_LTEST.txt");
+  w.write("grid.txt",
+          "38.35 141.05 3e38\n38.35 141.15 3e38\n38.45 141.05 3e38\n38.45 141.15 3e38\n");
+  w.run(std::string(MPIEXEC) + " -n 2 " + BIN_DIR + "/fitcheck_multi");
+  const std::string err = w.read("stderr.txt");
+  EXPECT_EQ(err.find("not open"), std::string::npos) << err;
+  const std::string log = w.read("logLT.txt");
+  const std::string tail = " number of cells           4\n null probability           4\n";
+  ASSERT_GE(log.size(), tail.size());
+  EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
+}
+
+}  // namespace
