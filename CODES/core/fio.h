@@ -73,6 +73,13 @@ bool read_items(int unit, std::string_view what, std::initializer_list<rtarget> 
 bool read_items(int unit, std::string_view what, std::span<const rtarget> items,
                 bool eof_ok = false);
 
+// One record confined to one line: the values of the next line that is
+// not blank, in order, into items; values beyond the items are ignored.
+// Returns how many items were filled (fewer than items.size() when the
+// line is short, for the caller to report), or -1 at end of file.  A value
+// that cannot be read as its kind fails with an error, as read_items.
+int read_line_items(int unit, std::string_view what, std::span<const rtarget> items);
+
 template <class... T>
 void read_free(int unit, std::string_view what, T&... v) {
   read_items(unit, what, {rtarget(&v)...});

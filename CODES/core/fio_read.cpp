@@ -104,6 +104,39 @@ bool store(const rtarget& t, std::string_view token) {
   return true;
 }
 
+// Takes the values of one line into items from `item` on, as far as the
+// line goes; returns the item after the last one filled.  comma_pending
+// says whether a comma at the start would give an empty value.
+const rtarget* scan_line(const line_view& line, std::string_view what, const rtarget* item,
+                         const rtarget* items_end, bool& comma_pending) {
+  const char* p = line.data;
+  const char* const end = p + line.size;
+  while (item != items_end) {
+    while (p < end && is_blank(*p)) ++p;
+    if (p == end) break;
+    if (*p == ',') {
+      if (comma_pending)
+        fatal(*line.file + ", line " + std::to_string(line.number) + ": empty value while reading " +
+              std::string(what));
+      comma_pending = true;
+      ++p;
+      continue;
+    }
+    const char* q = p;
+    while (q < end && !is_blank(*q) && *q != ',') ++q;
+    const std::string_view token(p, static_cast<std::size_t>(q - p));
+    if (!store(*item, token)) bad_value(line, what, *item, token);
+    ++item;
+    p = q;
+    // A comma right after the value is its separator; a second one would
+    // give an empty value.
+    while (p < end && is_blank(*p)) ++p;
+    comma_pending = p < end && *p == ',';
+    if (comma_pending) ++p;
+  }
+  return item;
+}
+
 }  // namespace
 
 bool read_items(int unit, std::string_view what, std::initializer_list<rtarget> items, bool eof_ok) {
@@ -112,48 +145,37 @@ bool read_items(int unit, std::string_view what, std::initializer_list<rtarget> 
 
 bool read_items(int unit, std::string_view what, std::span<const rtarget> items, bool eof_ok) {
   line_view line{};
-  auto item = items.begin();
-  if (item == items.end()) {
+  const rtarget* item = items.data();
+  const rtarget* const items_end = items.data() + items.size();
+  if (item == items_end) {
     // A read with no item still passes over one record.
     if (!fio_detail::next_line(unit, line) && !eof_ok)
       fatal(*line.file + ", line " + std::to_string(line.number) + ": end of file while reading " + std::string(what));
     return line.data != nullptr;
   }
   bool comma_pending = true;  // a comma now would give an empty value
-  while (item != items.end()) {
+  while (item != items_end) {
     if (!fio_detail::next_line(unit, line)) {
       if (eof_ok) return false;
       fatal(*line.file + ", line " + std::to_string(line.number) + ": end of file while reading " + std::string(what));
     }
-    const char* p = line.data;
-    const char* const end = p + line.size;
-    while (item != items.end()) {
-      while (p < end && is_blank(*p)) ++p;
-      if (p == end) break;
-      if (*p == ',') {
-        if (comma_pending)
-          fatal(*line.file + ", line " + std::to_string(line.number) + ": empty value while reading " +
-                std::string(what));
-        comma_pending = true;
-        ++p;
-        continue;
-      }
-      const char* q = p;
-      while (q < end && !is_blank(*q) && *q != ',') ++q;
-      const std::string_view token(p, static_cast<std::size_t>(q - p));
-      if (!store(*item, token)) bad_value(line, what, *item, token);
-      ++item;
-      p = q;
-      // A comma right after the value is its separator; a second one would
-      // give an empty value.
-      while (p < end && is_blank(*p)) ++p;
-      comma_pending = p < end && *p == ',';
-      if (comma_pending) ++p;
-    }
+    item = scan_line(line, what, item, items_end, comma_pending);
     // A line end is a separator of its own; it never makes an empty value.
     comma_pending = false;
   }
   return true;
+}
+
+int read_line_items(int unit, std::string_view what, std::span<const rtarget> items) {
+  line_view line{};
+  for (;;) {
+    if (!fio_detail::next_line(unit, line)) return -1;
+    const std::string_view text(line.data, line.size);
+    if (text.find_first_not_of(" \t\r\f\v") != std::string_view::npos) break;
+  }
+  bool comma_pending = true;
+  const rtarget* last = scan_line(line, what, items.data(), items.data() + items.size(), comma_pending);
+  return static_cast<int>(last - items.data());
 }
 
 std::string read_text(int unit, int width, int length, std::string_view what) {
