@@ -1,5 +1,6 @@
 // Unit table: numbered files, standard input and output, and the two ways
 // of stopping a program.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -143,6 +144,17 @@ void open_unit(int unit, std::string_view name, bool for_reading) {
 }  // namespace
 
 void open_old(int unit, std::string_view name) { open_unit(unit, name, true); }
+
+std::string try_open_old(int unit, std::string_view name) {
+  const std::string path(name);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return std::strerror(errno);
+  std::fclose(f);
+  open_unit(unit, name, true);
+  return "";
+}
 
 void open_unknown(int unit, std::string_view name) { open_unit(unit, name, false); }
 
