@@ -5,6 +5,7 @@
 // its chain of fathers, numbered in order of appearance).
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fio.h"
@@ -77,14 +78,15 @@ int read_trees(int nrun) {
   std::vector<float> values(static_cast<std::size_t>(need));
   std::vector<rtarget> items;
   for (float& v : values) items.emplace_back(&v);
+  std::vector<std::string> labels = {"year",   "month",    "day",       "hour",  "minute",
+                                     "second", "latitude", "longitude", "depth", "magnitude"};
+  for (int r = 1; r <= nrun; ++r)
+    labels.push_back("father index of run " + std::to_string(r) +
+                     " (the file may hold fewer run columns than Nrun)");
+  const std::vector<std::string_view> names(labels.begin(), labels.end());
   int nlines = 0;
-  for (;;) {
-    const int got = read_line_items(index_unit, "father-index record", items);
-    if (got < 0) break;
+  while (read_record(index_unit, "father-index record", items, names)) {
     const std::string here = where_read(index_unit);
-    if (got < need)
-      fatal(here + ": " + std::to_string(got) + " values, but a record needs 10 + Nrun = " +
-            std::to_string(need) + " (a line cut short, or a file with fewer run columns than Nrun)");
     if (nlines == nlinemax)
       fatal(here + ": more than " + std::to_string(nlinemax) + " lines; at most " +
             std::to_string(nlinemax) + " events are held");
@@ -93,7 +95,7 @@ int read_trees(int nrun) {
     for (int r = 1; r <= nrun; ++r) {
       const float x = values[static_cast<std::size_t>(nfields - 1 + r)];
       if (!(x > -0.5f && x < nlinemax + 0.5f))
-        fatal(here + ": father index " + std::to_string(x) + " of run " + std::to_string(r) +
+        fatal(here + ": father index " + num(x) + " of run " + std::to_string(r) +
               " is outside 0.." + std::to_string(nlinemax));
       link_to_father(r, l, nint(x));
     }

@@ -82,26 +82,15 @@ scan_answers read_answers() {
   return a;
 }
 
-// One catalogue record, confined to its line; false at the end of the file.
+// One catalogue record (one line, its date checked); false at the end of
+// the file.
 struct record {
   int iy, imo, id, ih, imi;
   float sec, lat, lon, dep, xm;
 };
 bool read_record(record& r) {
-  static const char* const names[] = {"year",     "month",    "day",       "hour",
-                                      "minute",   "second",   "latitude",  "longitude",
-                                      "depth",    "magnitude"};
-  const rtarget items[] = {&r.iy, &r.imo, &r.id, &r.ih, &r.imi, &r.sec, &r.lat, &r.lon, &r.dep, &r.xm};
-  const int got = read_line_items(catalogue, "catalogue record (year month day hour minute second "
-                                  "latitude longitude depth magnitude)", items);
-  if (got < 0) return false;
-  if (got < 10)
-    fatal(where_read(catalogue) + ": a catalogue record needs ten values; the " + names[got] +
-          " is missing");
-  if (r.imo < 1 || r.imo > 12 || r.id < 0 || r.id > 31)
-    fatal(where_read(catalogue) + ": month " + std::to_string(r.imo) + " and day " +
-          std::to_string(r.id) + " are not a date (month 1 to 12, day 0 to 31)");
-  return true;
+  return read_cat_record(catalogue, r.iy, r.imo, r.id, r.ih, r.imi, r.sec, r.lat, r.lon, r.dep,
+                         r.xm);
 }
 
 // Catalogue: events from tstart on, up to the first one after tend.

@@ -4,7 +4,6 @@
 // (minimum and maximum latitude, minimum and maximum longitude).  Writes one
 // cell-centre record per cell to "GRID_BACK.txt", column by column from west
 // to east, each column from south to north.
-#include <cstdio>
 #include <string>
 
 #include "fio.h"
@@ -15,13 +14,6 @@ namespace {
 constexpr int mesh_log = 27;  // the log: a unit of this program's own, not the shared ilog
 constexpr int ians = 4;
 constexpr int iout = 7;
-
-// A real for a message, in as few digits as it needs.
-std::string num(float v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
-  return text;
-}
 
 struct box {
   float xlatmin = 0, xlatmax = 0, xlonmin = 0, xlonmax = 0;

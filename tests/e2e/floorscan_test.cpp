@@ -147,12 +147,12 @@ TEST(Floorscan, BadInputStopsWithAMessage) {
   const bad_record cases[] = {
       {"short", "2003  1 10  0  0   0.00   38.4000  141.1000   10.00\n"
                 "2003  1 11  0  0   0.00   38.4000  141.1000   10.00  2.30\n",
-       "short.txt, line 1: a catalogue record needs ten values; the magnitude is missing"},
+       "short.txt, line 1: the catalogue record has 9 of its 10 values: the magnitude is missing"},
       {"month", "2003  1 10  0  0   0.00   38.4000  141.1000   10.00  2.30\n"
                 "2003 13 11  0  0   0.00   38.4000  141.1000   10.00  2.30\n",
-       "month.txt, line 2: month 13 and day 11 are not a date"},
+       "month.txt, line 2: the month of the catalogue record is 13"},
       {"day", "2003  1 40  0  0   0.00   38.4000  141.1000   10.00  2.30\n",
-       "day.txt, line 1: month 1 and day 40 are not a date"},
+       "day.txt, line 1: the day of the catalogue record is 40"},
   };
   for (const bad_record& c : cases) {
     workdir w(std::string("floorscan_rec_") + c.name);

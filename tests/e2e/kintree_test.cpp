@@ -64,7 +64,7 @@ TEST(Kintree, BrokenLimitsStopWithAMessage) {
       {"negative_nrun", -2, nullptr, "input_KT.txt, line 1: Nrun is -2"},
       {"short_last_line", 3,
        " 2003   7  26   9   0   0.00       38.400      141.200      10.0       4.0     1     1\n",
-       "line 9: 12 values, but a record needs 10 + Nrun = 13"},
+       "line 9: the father-index record has 12 of its 13 values: the father index of run 3"},
       {"father_beyond_the_file", 1,
        " 2003   7  26   9   0   0.00       38.400      141.200      10.0       4.0    10\n",
        "line 9: father index 10 of run 1 names a line beyond the 9 lines"},
