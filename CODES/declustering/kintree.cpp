@@ -15,7 +15,6 @@ namespace {
 constexpr int nlinemax = 12000;   // lines of the father-index file
 constexpr int nrunmax_kt = 1000;  // runs
 constexpr int nfields = 10;       // catalogue fields ahead of the run columns
-constexpr int answers = 4;
 constexpr int index_unit = 11;
 constexpr int result_unit = 7;
 constexpr char index_file[] = "INDEX_ID_FATHER.txt";
@@ -40,17 +39,17 @@ std::string where(long line) { return std::string(index_file) + ", line " + std:
 // The number of run columns to use: at least one (a run of no column has
 // no tree to build) and at most the runs the tables hold.
 int answer_nrun() {
-  open_old(answers, "input_KT.txt");
+  open_old(answers_unit, "input_KT.txt");
   int Nrun = 0;
-  read_free(answers, "Nrun", Nrun);
+  read_free(answers_unit, "Nrun", Nrun);
   if (Nrun < 1)
-    answer_fault(answers, "Nrun is " + std::to_string(Nrun) +
+    answer_fault(answers_unit, "Nrun is " + std::to_string(Nrun) +
                               "; give the number of run columns of " + index_file +
                               " to build the families of (at least 1)");
   if (Nrun > nrunmax_kt)
-    answer_fault(answers, "Nrun is " + std::to_string(Nrun) + "; at most " +
+    answer_fault(answers_unit, "Nrun is " + std::to_string(Nrun) + "; at most " +
                               std::to_string(nrunmax_kt) + " runs are held");
-  close_unit(answers);
+  close_unit(answers_unit);
   return Nrun;
 }
 

@@ -22,8 +22,7 @@ constexpr int nbinmax = 100;      // magnitude bins of 0.1 above mag0
 constexpr int nwindow = 6;
 constexpr float dm = 0.1f;  // bin width
 
-// Units of the files.
-constexpr int answers = 4;
+// Units of the files of this program (answers and log: units.h).
 constexpr int catalogue = 15;
 constexpr int report = 16;
 constexpr int gr_law = 17;
@@ -57,28 +56,28 @@ struct selection {
 // that cannot be opened leaves its line in the log and stops at once.
 scan_answers read_answers() {
   scan_answers a;
-  open_old(answers, "inputb.txt");
-  a.catfile = read_text(answers, 50, 50, "catfile");
+  open_old(answers_unit, "inputb.txt");
+  a.catfile = read_text(answers_unit, 50, 50, "catfile");
   const std::string reason = try_open_old(catalogue, trim_name(a.catfile));
   if (!reason.empty()) {
     wfree(ilog, "not able to open the catalog file");
     close_unit(ilog);
-    answer_fault(answers, "not able to open the catalog file '" + trim_name(a.catfile) +
+    answer_fault(answers_unit, "not able to open the catalog file '" + trim_name(a.catfile) +
                               "': " + reason);
   }
   wfree(ilog, "catalog file ", a.catfile);
-  a.outfile = read_text(answers, 50, 50, "outfile");
+  a.outfile = read_text(answers_unit, 50, 50, "outfile");
   wfree(ilog, "output file ", a.outfile);
   wfree(ilog, "Enter the minimum magnitude");
-  read_free(answers, "mag0", a.mag0);
+  read_free(answers_unit, "mag0", a.mag0);
   wfree(ilog, a.mag0);
   wfree(ilog, "Enter the maximum depth");
-  read_free(answers, "depthmax", a.depthmax);
+  read_free(answers_unit, "depthmax", a.depthmax);
   wfree(ilog, a.depthmax);
   int year0 = 0;  // no part in the conversion to decimal years
-  a.tstart = ask_date(answers, "Enter tstart", "tstart", 1, year0, false, false);
-  a.tend = ask_date(answers, "Enter tend", "tend", 1, year0, false, false);
-  close_unit(answers);
+  a.tstart = ask_date(answers_unit, "Enter tstart", "tstart", 1, year0, false, false);
+  a.tend = ask_date(answers_unit, "Enter tend", "tend", 1, year0, false, false);
+  close_unit(answers_unit);
   return a;
 }
 
@@ -254,7 +253,7 @@ void write_gr_law(const selection& s, float mag0) {
 }  // namespace
 
 int main() {
-  ilog = 27;
+  ilog = log_unit;
   open_unknown(ilog, "logB.txt");
   const scan_answers a = read_answers();
   const selection s = select_magnitudes(a);

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "fio.h"
+#include "units.h"
 #include "shared.h"
 
 namespace {
 
-constexpr int mesh_log = 27;  // the log: a unit of this program's own, not the shared ilog
-constexpr int ians = 4;
+constexpr int mesh_log = log_unit;  // the log: a unit of this program's own, not the shared ilog
 constexpr int iout = 7;
 
 struct box {
@@ -24,11 +24,11 @@ struct box {
 float answer_step() {
   float step = 0.0f;
   wfree(mesh_log, "step cell");
-  read_free(ians, "step cell", step);
+  read_free(answers_unit, "step cell", step);
   wfree(mesh_log, step);
   if (!(step > 0.0f)) {
     wfree(mesh_log, "step cell must be positive");
-    answer_fault(ians, "step cell must be positive, got " + num(step));
+    answer_fault(answers_unit, "step cell must be positive, got " + num(step));
   }
   return step;
 }
@@ -37,10 +37,10 @@ float answer_step() {
 box answer_box() {
   box b;
   wfree(mesh_log, "xlatmin,xlatmax,xlonmin,xlonmax");
-  read_free(ians, "xlatmin,xlatmax,xlonmin,xlonmax", b.xlatmin, b.xlatmax, b.xlonmin, b.xlonmax);
+  read_free(answers_unit, "xlatmin,xlatmax,xlonmin,xlonmax", b.xlatmin, b.xlatmax, b.xlonmin, b.xlonmax);
   wfree(mesh_log, b.xlatmin, b.xlatmax, b.xlonmin, b.xlonmax);
   if (b.xlatmax < b.xlatmin || b.xlonmax < b.xlonmin)
-    answer_fault(ians, "the box is inverted (latitudes " + num(b.xlatmin) + " to " +
+    answer_fault(answers_unit, "the box is inverted (latitudes " + num(b.xlatmin) + " to " +
                            num(b.xlatmax) + ", longitudes " + num(b.xlonmin) + " to " +
                            num(b.xlonmax) + "); give each minimum before its maximum");
   return b;
@@ -57,7 +57,7 @@ float next_centre(float v, float step, float upper, const char* axis) {
   const float next = v + step;
   if (next == v && next <= upper) {
     wfree(mesh_log, std::string("step cell too small to advance the ") + axis);
-    answer_fault(ians, "step cell " + num(step) + " is too small to advance the " + axis +
+    answer_fault(answers_unit, "step cell " + num(step) + " is too small to advance the " + axis +
                            " beyond " + num(v));
   }
   return next;
@@ -83,7 +83,7 @@ void check_cell_count(const box& b, float step) {
   const long rows = count_centres(b.xlatmin, b.xlatmax, step, "latitude", limit);
   const long columns = count_centres(b.xlonmin, b.xlonmax, step, "longitude", limit);
   if (rows * columns > limit)
-    answer_fault(ians, "step cell " + num(step) + " over this box gives " +
+    answer_fault(answers_unit, "step cell " + num(step) + " over this box gives " +
                            (rows > limit || columns > limit ? "more than " + std::to_string(limit)
                                                             : std::to_string(rows * columns)) +
                            " cells, more than the " + std::to_string(limit) +
@@ -112,11 +112,11 @@ void write_centres(const box& b, float step) {
 
 int main() {
   open_unknown(mesh_log, "logG.txt");
-  open_old(ians, "input_GRID.txt");
+  open_old(answers_unit, "input_GRID.txt");
   const float step = answer_step();
   const box b = answer_box();
   check_cell_count(b, step);
-  close_unit(ians);
+  close_unit(answers_unit);
   write_centres(b, step);
   close_all_units();
   return 0;
