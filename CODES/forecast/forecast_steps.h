@@ -1,5 +1,5 @@
 // Steps shared by the forecast programs (outlookmap, outlookmap_multi and
-// mapmedian): the forecast dates, the background grid with its sub-cells
+// mapmedian; synthcat takes the background grid and the cell shares): the forecast dates, the background grid with its sub-cells
 // and cell shares, the magnitude bins of the kernel table, the
 // learning-phase rate and the rate of the direct aftershocks of one
 // simulated continuation.
@@ -28,7 +28,11 @@ struct forecast_cells {
   int nsub = 1;    // sub-cells per cell
 };
 
-// read_grid into the shared grid records, then every slot of valcell
+// read_grid into the shared grid records; a grid without a cell or whose
+// values do not sum to a positive number stops.  Returns the number of
+// cells.
+int read_background_grid(const std::string& gridfile, float step);
+// The same, then every slot of valcell
 // rescaled to valcell * mu / (sum of valcell over the cells), so that the
 // cells' background rates sum to mu.  Reads par.mu; writes grid, grid2.
 // Returns the number of cells.
