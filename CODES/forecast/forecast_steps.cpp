@@ -21,6 +21,13 @@ float sum_cells(const float* v, int ncells) {
 }
 }  // namespace
 
+void open_forecast_files(const std::string& log, const std::string& answers) {
+  ilog = log_unit;
+  open_unknown(ilog, log);
+  par.pi = 3.1415927f;
+  open_old(answers_unit, answers);
+}
+
 bool answer_forecast_window(window_answers& w, bool echo_times) {
   const bool learn = ask_int("Learning catalog?(yes=0,no=1)", "learn_flag") == 0;
   date_answer learn_date{};

@@ -9,6 +9,11 @@
 
 #include "frame.h"
 
+// The frame of the simulating forecast programs: ilog set, the log opened
+// (status "unknown"), pi stored in par, the answers file opened (status
+// "old").
+void open_forecast_files(const std::string& log, const std::string& answers);
+
 // The learning catalogue and the window of a forecast: the answer
 // "Learning catalog?(yes=0,no=1)" (any value but 0: none), then, with a
 // learning catalogue, its file name and the start of its period (whose year

@@ -245,10 +245,7 @@ void write_maps_and_rates(int nsim, int ncells, float fact) {
 }  // namespace
 
 int main() {
-  ilog = log_unit;
-  open_unknown(ilog, "log.txt");
-  par.pi = 3.1415927f;
-  open_old(answers_unit, "input_RATIO.txt");
+  open_forecast_files("log.txt", "input_RATIO.txt");
   const median_answers m = read_answers();
   forecast_cells g = build_cells(m);
   close_unit(answers_unit);

@@ -145,10 +145,7 @@ void write_rates(const outlook_answers& o, const forecast_cells& g, bool multi) 
 void outlookmap_run(bool multi) {
   const bool rank0 = !multi || iproc == 0;
   const bin_rule rule = multi ? bin_rule::over_tenth : bin_rule::times_ten;
-  ilog = log_unit;
-  open_unknown(ilog, rank0 ? "logF.txt" : "/dev/null");
-  par.pi = 3.1415927f;
-  open_old(answers_unit, "input_FORE.txt");
+  open_forecast_files(rank0 ? "logF.txt" : "/dev/null", "input_FORE.txt");
 
   const outlook_answers o = read_answers();
   forecast_cells g = build_cells(o, rank0);

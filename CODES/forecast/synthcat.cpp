@@ -120,10 +120,7 @@ void write_catalogue(const synth_answers& y, int isim, int nlearn, int ncells) {
 }  // namespace
 
 int main() {
-  ilog = log_unit;
-  open_unknown(ilog, "logS.txt");
-  par.pi = 3.1415927f;
-  open_old(answers_unit, "input_SIM.txt");
+  open_forecast_files("logS.txt", "input_SIM.txt");
   const synth_answers y = read_answers();
   close_unit(answers_unit);
   stop_if_mu_zero();
