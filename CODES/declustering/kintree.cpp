@@ -10,10 +10,13 @@
 
 #include "fio.h"
 #include "frame.h"
+#include "shared.h"
 
 namespace {
-constexpr int nlinemax = 12000;   // lines of the father-index file
-constexpr int nrunmax_kt = 1000;  // runs
+// The father-index file of the parent draw: one line per row of its
+// working catalogue, one column per run.
+constexpr int nlinemax = nevmax;
+constexpr int nrunmax_kt = nrundrawmax;
 constexpr int nfields = 10;       // catalogue fields ahead of the run columns
 constexpr int index_unit = 11;
 constexpr int result_unit = 7;

@@ -9,6 +9,11 @@
 
 #include "frame.h"
 
+// The kernel table of the forecasts: distances up to 1000 km, magnitude
+// bins of 0.1.
+constexpr float kernel_rmax_km = 1000.0f;
+constexpr float kernel_dm = 0.1f;
+
 // The frame of the simulating forecast programs: ilog set, the log opened
 // (status "unknown"), pi stored in par, the answers file opened (status
 // "old").

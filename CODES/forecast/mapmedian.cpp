@@ -19,7 +19,6 @@ namespace {
 // Every simulation keeps its column for all cells, and each cell's row is
 // sorted for its median, so the table is held to 100 columns.
 constexpr int nsimmax = nsimmax_median;
-constexpr float rmax = 1000.0f;  // km, the distances of the kernel table
 constexpr int nmaps = 4;
 
 float rdist_func[rdist_func_size];
@@ -125,7 +124,8 @@ forecast_cells build_cells(const median_answers& m) {
   const std::string gridfile = ask_text("grid background file", 200, 200, "gridfile");
   g.ncells = read_forecast_grid(gridfile, m.step);
   answer_subcells(g, m.step);
-  assign_spacefunc(par.d, par.q, par.gamma, rmax, par.mag0, par.magmax, 0.1f, rdist_func);
+  assign_spacefunc(par.d, par.q, par.gamma, kernel_rmax_km, par.mag0, par.magmax, kernel_dm,
+                   rdist_func);
   wfree(ilog, "sum_mu", cell_shares(g.ncells, pr, ralias, alt));
   return g;
 }

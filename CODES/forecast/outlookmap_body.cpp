@@ -84,7 +84,8 @@ forecast_cells build_cells(const outlook_answers& o, bool rank0) {
   if (rank0) wfree(screen, "read background grid");
   g.ncells = read_forecast_grid(gridfile, o.step);
   answer_subcells(g, o.step);
-  assign_spacefunc(par.d, par.q, par.gamma, 1000.0f, par.mag0, par.magmax, 0.1f, rdist_func);
+  assign_spacefunc(par.d, par.q, par.gamma, kernel_rmax_km, par.mag0, par.magmax, kernel_dm,
+                   rdist_func);
   wfmt(ilog, "(a12 g15.4)", "sum_mu", cell_shares(g.ncells, pr, ralias, a));
   return g;
 }
