@@ -99,9 +99,8 @@ void write_odds(const window_answers& w, int nlearn, int ntot, const expected_nu
 }  // namespace
 
 int main() {
-  ilog = log_unit;
-  open_unknown(ilog, "logT.txt");
-  open_old(answers_unit, "input_T.txt");
+  open_log("logT.txt");
+  open_answers("input_T.txt");
   const odds_answers a = read_answers();
   close_unit(answers_unit);
   const int ncells = read_background(a);

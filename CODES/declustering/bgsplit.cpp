@@ -123,9 +123,8 @@ void write_declustered(const decl_answers& a, int nlearn, int ntot) {
 }  // namespace
 
 int main() {
-  ilog = log_unit;
-  open_unknown(ilog, "logD.txt");
-  open_old(answers_unit, "input_DECL.txt");
+  open_log("logD.txt");
+  open_answers("input_DECL.txt");
   const decl_answers a = read_answers();
   close_unit(answers_unit);
   const int ncells = read_background(a);

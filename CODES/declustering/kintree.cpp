@@ -42,7 +42,7 @@ std::string where(long line) { return std::string(index_file) + ", line " + std:
 // The number of run columns to use: at least one (a run of no column has
 // no tree to build) and at most the runs the tables hold.
 int answer_nrun() {
-  open_old(answers_unit, "input_KT.txt");
+  open_answers("input_KT.txt");
   int Nrun = 0;
   read_free(answers_unit, "Nrun", Nrun);
   if (Nrun < 1)

@@ -22,10 +22,9 @@ float sum_cells(const float* v, int ncells) {
 }  // namespace
 
 void open_forecast_files(const std::string& log, const std::string& answers) {
-  ilog = log_unit;
-  open_unknown(ilog, log);
+  open_log(log);
   par.pi = 3.1415927f;
-  open_old(answers_unit, answers);
+  open_answers(answers);
 }
 
 bool answer_forecast_window(window_answers& w, bool echo_times) {

@@ -56,7 +56,7 @@ struct selection {
 // that cannot be opened leaves its line in the log and stops at once.
 scan_answers read_answers() {
   scan_answers a;
-  open_old(answers_unit, "inputb.txt");
+  open_answers("inputb.txt");
   a.catfile = read_text(answers_unit, 50, 50, "catfile");
   const std::string reason = try_open_old(catalogue, trim_name(a.catfile));
   if (!reason.empty()) {
@@ -253,8 +253,7 @@ void write_gr_law(const selection& s, float mag0) {
 }  // namespace
 
 int main() {
-  ilog = log_unit;
-  open_unknown(ilog, "logB.txt");
+  open_log("logB.txt");
   const scan_answers a = read_answers();
   const selection s = select_magnitudes(a);
   write_estimates(a, s);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fio.h"
-#include "units.h"
+#include "frame.h"
 #include "shared.h"
 
 namespace {
@@ -112,7 +112,7 @@ void write_centres(const box& b, float step) {
 
 int main() {
   open_unknown(mesh_log, "logG.txt");
-  open_old(answers_unit, "input_GRID.txt");
+  open_answers("input_GRID.txt");
   const float step = answer_step();
   const box b = answer_box();
   check_cell_count(b, step);
