@@ -91,3 +91,37 @@ TEST(ForecastAnswers, AFullLearningCatalogueIsAStoppedJob) {
 }
 
 }  // namespace
+
+namespace {
+// synthcat: its dates are echoed as answered and converted after; the same
+// checks stop at the answer's line.
+TEST(ForecastAnswers, SynthcatAnswersThatDescribeNoCatalogueStopAtTheirLine) {
+  struct bad {
+    const char* answers;
+    int line;
+    const char* text;
+    const char* message;
+  };
+  const bad cases[] = {
+      {"input_time_simlearn.txt", 10, "2000 6 1 0 0 0.0", "line 10: the window ends at 2000 6 1"},
+      {"input_time_simlearn.txt", 8, "2.5", "line 8: magmax 2.5 is not above mag0 2.5"},
+      {"input_space_learn.txt", 6, "2001 1 1 0 0 0.0", "line 11: the learning period starts at 2001"},
+  };
+  for (const bad& b : cases) {
+    SCOPED_TRACE(std::string(b.answers) + " line " + std::to_string(b.line));
+    workdir w("forecast_bad_synthcat");
+    for (const char* f : {"catalog.txt", "grid.txt"})
+      w.copy_in(std::string(TEST_DATA_DIR) + "/synthcat/" + f, f);
+    std::string a = e2e::expected(std::string("synthcat/") + b.answers);
+    size_t at = 0;
+    for (int i = 1; i < b.line; ++i) at = a.find('\n', at) + 1;
+    a.replace(at, a.find('\n', at) - at, b.text);
+    w.write("input_SIM.txt", a);
+    EXPECT_EQ(w.run_program("synthcat"), status_input);
+    EXPECT_NE(w.read("stderr.txt").find(std::string("input_SIM.txt, ") + b.message),
+              std::string::npos)
+        << w.read("stderr.txt");
+    EXPECT_FALSE(w.exists("scat1.txt"));
+  }
+}
+}  // namespace
