@@ -101,6 +101,27 @@ int read_learning_events(const outlook_answers& o, bin_rule rule) {
   return nlearn;
 }
 
+// The learning-phase rate of every cell, its total on the log.
+void learning_rate(const outlook_answers& o, forecast_cells& g, int nlearn) {
+  learning_phase_rate(o.w.spacetime(), g, nlearn, o.w.tlength(), ftime1, nmg, rdist_func,
+                      rate_for);
+  float sumrate = 0;
+  for (int j = 1; j <= g.ncells; ++j) sumrate += rate_for[j];
+  wfree(ilog, "sumrate, learning+background", sumrate);
+  wfree(ilog, "simulations", o.nsim);
+}
+
+// The count file of the single process is there even with no
+// continuation; the numbered files of a process only with some.
+void open_count_files(const outlook_answers& o, bool multi) {
+  if (!multi) {
+    open_unknown(count_unit, "simN.txt");
+  } else if (o.nsim != 0) {
+    open_unknown(empty_unit, numbered_name("logF_", iproc + 1));
+    open_unknown(count_unit, numbered_name("simN_", iproc + 1));
+  }
+}
+
 // Every continuation's column: the learning-phase rate plus the direct
 // aftershocks of its simulated events; one count record each.
 void run_continuations(const outlook_answers& o, const forecast_cells& g, int nlearn, bool multi,
@@ -151,20 +172,8 @@ void outlookmap_run(bool multi) {
   const outlook_answers o = read_answers();
   forecast_cells g = build_cells(o, rank0);
   const int nlearn = read_learning_events(o, rule);
-  learning_phase_rate(o.w.spacetime(), g, nlearn, o.w.tlength(), ftime1, nmg, rdist_func,
-                      rate_for);
-  float sumrate = 0;
-  for (int j = 1; j <= g.ncells; ++j) sumrate += rate_for[j];
-  wfree(ilog, "sumrate, learning+background", sumrate);
-  wfree(ilog, "simulations", o.nsim);
-
-  // The count file of the single process is there even with no
-  // continuation; the numbered files of a process only with some.
-  if (!multi) open_unknown(count_unit, "simN.txt");
-  if (multi && o.nsim != 0) {
-    open_unknown(empty_unit, numbered_name("logF_", iproc + 1));
-    open_unknown(count_unit, numbered_name("simN_", iproc + 1));
-  }
+  learning_rate(o, g, nlearn);
+  open_count_files(o, multi);
   run_continuations(o, g, nlearn, multi, rule);
   close_unit(ilog);
   write_rates(o, g, multi);
