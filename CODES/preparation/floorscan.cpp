@@ -83,11 +83,11 @@ scan_answers read_answers() {
 
 // One catalogue record (one line, its date checked); false at the end of
 // the file.
-struct record {
+struct catalogue_event {
   int iy, imo, id, ih, imi;
   float sec, lat, lon, dep, xm;
 };
-bool read_record(record& r) {
+bool read_event(catalogue_event& r) {
   return read_cat_record(catalogue, r.iy, r.imo, r.id, r.ih, r.imi, r.sec, r.lat, r.lon, r.dep,
                          r.xm);
 }
@@ -98,9 +98,9 @@ selection select_magnitudes(const scan_answers& a) {
   s.magmax = a.mag0;
   const double magmin = static_cast<double>(a.mag0) - static_cast<double>(0.05f);
   const std::string name = trim_name(a.catfile);
-  record r{};
+  catalogue_event r{};
   int line = 0;
-  while (read_record(r)) {
+  while (read_event(r)) {
     ++line;
     float t = 0;
     convers_date_time_year(0, r.iy, r.imo, r.id, r.ih, r.imi, r.sec, t);
