@@ -55,9 +55,10 @@ decl_answers read_answers() {
   } else {
     a.Nrun = answer_int("random declustering", "Nrun");
     if (a.Nrun > numbered_max)
-      answer_fault(answers_unit, "Nrun is " + std::to_string(a.Nrun) +
-                                     "; the declustered catalogues decl1.txt.. are numbered up to " +
-                                     std::to_string(numbered_max));
+      answer_fault(answers_unit,
+                   "Nrun is " + std::to_string(a.Nrun) +
+                       "; the declustered catalogues decl1.txt.. are numbered up to " +
+                       std::to_string(numbered_max));
   }
   return a;
 }

@@ -17,7 +17,7 @@ namespace {
 // working catalogue, one column per run.
 constexpr int nlinemax = nevmax;
 constexpr int nrunmax_kt = nrundrawmax;
-constexpr int nfields = 10;       // catalogue fields ahead of the run columns
+constexpr int nfields = 10;  // catalogue fields ahead of the run columns
 constexpr int index_unit = 11;
 constexpr int result_unit = 7;
 constexpr char index_file[] = "INDEX_ID_FATHER.txt";
@@ -47,11 +47,11 @@ int answer_nrun() {
   read_free(answers_unit, "Nrun", Nrun);
   if (Nrun < 1)
     answer_fault(answers_unit, "Nrun is " + std::to_string(Nrun) +
-                              "; give the number of run columns of " + index_file +
-                              " to build the families of (at least 1)");
+                                   "; give the number of run columns of " + index_file +
+                                   " to build the families of (at least 1)");
   if (Nrun > nrunmax_kt)
     answer_fault(answers_unit, "Nrun is " + std::to_string(Nrun) + "; at most " +
-                              std::to_string(nrunmax_kt) + " runs are held");
+                                   std::to_string(nrunmax_kt) + " runs are held");
   close_unit(answers_unit);
   return Nrun;
 }
@@ -121,8 +121,8 @@ void check_fathers_in_file(int nrun, int nlines) {
 // catalogue fields (date parts rounded to integers).
 std::vector<fitem> head_of(int l) {
   const float* v = field[l].v;
-  return {l, nint(v[0]), nint(v[1]), nint(v[2]), nint(v[3]), nint(v[4]), v[5], v[6], v[7], v[8],
-          v[9]};
+  return {l,    nint(v[0]), nint(v[1]), nint(v[2]), nint(v[3]), nint(v[4]),
+          v[5], v[6],       v[7],       v[8],       v[9]};
 }
 
 // "KT_" + r + ".txt": the father, generation and family of every line.

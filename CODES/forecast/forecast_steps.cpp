@@ -98,8 +98,8 @@ void answer_subcells(forecast_cells& g, float step) {
   if (!(side < 1.0e5f) ||
       static_cast<double>(std::lround(side)) * static_cast<double>(std::lround(side)) * g.ncells >
           static_cast<double>(nsubmax))
-    answer_fault(answers_unit, "sub-cells: " + std::to_string(g.ncells) + " cells of side " + num(step) +
-                                   " split by " + num(subsize) + " exceed " +
+    answer_fault(answers_unit, "sub-cells: " + std::to_string(g.ncells) + " cells of side " +
+                                   num(step) + " split by " + num(subsize) + " exceed " +
                                    std::to_string(nsubmax) + " sub-cells");
   const long n1 = std::lround(side);
   g.nsub = static_cast<int>(n1 * n1);
@@ -128,7 +128,8 @@ float cell_shares(int ncells, float* pr, float* ralias, int* a) {
 void fill_magnitude_bins(int first, int last, bin_rule rule, int* nmg) {
   for (int i = first; i <= last; ++i) {
     const double diff = cat.xmag[i] - par.mag0;
-    const long bin = rule == bin_rule::over_tenth ? std::lround(diff / 0.1) : std::lround(diff * 10.0);
+    const long bin =
+        rule == bin_rule::over_tenth ? std::lround(diff / 0.1) : std::lround(diff * 10.0);
     nmg[i] = static_cast<int>(bin) + 1;
   }
 }
@@ -137,8 +138,8 @@ void learning_phase_rate(bool spacetime, forecast_cells& g, int nlearn, float tl
                          const float* ftime1, const int* nmg, const float* rdist_func,
                          float* rate_for) {
   if (spacetime) {
-    rate_etas_tms(0, nlearn, g.isub, 0, tlength, ftime1, nmg, g.ncells, g.nsub, rdist_func,
-                  rsub_km, rate_for);
+    rate_etas_tms(0, nlearn, g.isub, 0, tlength, ftime1, nmg, g.ncells, g.nsub, rdist_func, rsub_km,
+                  rate_for);
     return;
   }
   g.ncells = 1;

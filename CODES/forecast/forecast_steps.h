@@ -1,6 +1,6 @@
 // Steps shared by the forecast programs (outlookmap, outlookmap_multi and
-// mapmedian; synthcat takes the background grid and the cell shares): the forecast dates, the background grid with its sub-cells
-// and cell shares, the magnitude bins of the kernel table, the
+// mapmedian; synthcat takes the background grid and the cell shares): the forecast dates, the
+// background grid with its sub-cells and cell shares, the magnitude bins of the kernel table, the
 // learning-phase rate and the rate of the direct aftershocks of one
 // simulated continuation.
 #pragma once

@@ -40,33 +40,34 @@ synth_answers read_answers() {
                                    ", the most the numbered catalogue names scat1.txt.. allow");
   logic.ispacetime = w.ispacetime = answer_spacetime();
   w.itimeunit = answer_timeunit();
-  y.learn_file =
-      ask_int("catalog file name for learning? (yes=1,no=0)", "learn_file_flag") == 1;
+  y.learn_file = ask_int("catalog file name for learning? (yes=1,no=0)", "learn_file_flag") == 1;
   int sim_learning_flag = 0;
   date_answer learn{};
   if (y.learn_file) {
     w.catfile = answer_text("CATALOG FILE NAME", 1000, "catfile");
-    learn = ask_date_answer_then_convert(answers_unit, "enter the starting time of learning catalog",
-                                         "tlearn", w.itimeunit, w.year0, true);
+    learn =
+        ask_date_answer_then_convert(answers_unit, "enter the starting time of learning catalog",
+                                     "tlearn", w.itimeunit, w.year0, true);
     w.tlearn = learn.t;
   } else {
     sim_learning_flag =
         ask_int("do you want a simulated learning period?(yes=1,no=0)", "sim_learning_flag");
   }
-  if (w.spacetime()) y.gridfile = answer_text("BACKGROUND INPUT SPATIAL GRID FILE", 1000, "gridfile");
+  if (w.spacetime())
+    y.gridfile = answer_text("BACKGROUND INPUT SPATIAL GRID FILE", 1000, "gridfile");
 
   par.mag0 = w.mag0 = answer_real("(a12 f10.1)", "minimum magnitude", "mag0");
   w.depthmax = answer_real("(a12 f10.1)", "maximum depth", "depthmax");
   par.magmax = answer_real("(a12 f10.1)", "maximum  magnitude", "magmax");
   check_magmax(answers_unit, par.mag0, par.magmax);
 
-  const date_answer start = ask_date_answer_then_convert(
-      answers_unit, "enter the starting time of simulated catalogs", "tstart", w.itimeunit,
-      w.year0, !y.learn_file);
+  const date_answer start =
+      ask_date_answer_then_convert(answers_unit, "enter the starting time of simulated catalogs",
+                                   "tstart", w.itimeunit, w.year0, !y.learn_file);
   if (y.learn_file) check_learning_start(answers_unit, learn, start);
-  const date_answer end = ask_date_answer_then_convert(
-      answers_unit, "enter the ending time of simulated catalogs", "tend", w.itimeunit, w.year0,
-      false);
+  const date_answer end =
+      ask_date_answer_then_convert(answers_unit, "enter the ending time of simulated catalogs",
+                                   "tend", w.itimeunit, w.year0, false);
   check_window_end(answers_unit, start, end);
   w.tstart = start.t;
   w.tend = end.t;

@@ -62,8 +62,8 @@ scan_answers read_answers() {
   if (!reason.empty()) {
     wfree(ilog, "not able to open the catalog file");
     close_unit(ilog);
-    answer_fault(answers_unit, "not able to open the catalog file '" + trim_name(a.catfile) +
-                              "': " + reason);
+    answer_fault(answers_unit,
+                 "not able to open the catalog file '" + trim_name(a.catfile) + "': " + reason);
   }
   wfree(ilog, "catalog file ", a.catfile);
   a.outfile = read_text(answers_unit, 50, 50, "outfile");
@@ -118,7 +118,8 @@ selection select_magnitudes(const scan_answers& a) {
       char m[32];
       std::snprintf(m, sizeof m, "%.2f", static_cast<double>(r.xm));
       fatal(name + ": record " + std::to_string(line) + " has magnitude " + m + ", beyond the " +
-            std::to_string(nbinmax) + " bins of 0.1 above the minimum magnitude (below mag0 + 9.95)");
+            std::to_string(nbinmax) +
+            " bins of 0.1 above the minimum magnitude (below mag0 + 9.95)");
     }
     mag[++s.n] = r.xm;
     if (r.xm > s.magmax) s.magmax = r.xm;
@@ -126,9 +127,10 @@ selection select_magnitudes(const scan_answers& a) {
   }
   close_unit(catalogue);
   if (s.n == 0)
-    stop_job(name + ": no event passes the selection (magnitude, time window, depth);"
-                    " no completeness magnitude or b-value can be estimated: widen the window"
-                    " or lower the minimum magnitude");
+    stop_job(name +
+             ": no event passes the selection (magnitude, time window, depth);"
+             " no completeness magnitude or b-value can be estimated: widen the window"
+             " or lower the minimum magnitude");
   s.nbin = static_cast<int>(roundf((s.magmax - a.mag0) * 10.0f)) + 1;
   if (s.nbin < 1) s.nbin = 1;
   return s;
@@ -238,16 +240,15 @@ void write_estimates(const scan_answers& a, const selection& s) {
   const int k90 = gft_bin(1, s.nbin, 90.0f);
   write_estimate("GFT completeness magnitude (90%):", k90, s.nbin, a.mag0);
   // The 95 % search goes on from the 90 % bin itself.
-  write_estimate("GFT completeness magnitude (95%):", gft_bin(k90, s.nbin, 95.0f), s.nbin,
-                 a.mag0);
+  write_estimate("GFT completeness magnitude (95%):", gft_bin(k90, s.nbin, 95.0f), s.nbin, a.mag0);
 }
 
 // "GR_LAW.txt": the frequency-magnitude table.
 void write_gr_law(const selection& s, float mag0) {
   open_unknown(gr_law, "GR_LAW.txt");
   for (int k = 1; k <= s.nbin; ++k)
-    wfmt(gr_law, "(f10.1,2i10,2x,e10.3)", static_cast<float>(k - 1) * 0.1f + mag0, cum[k],
-         hist[k], bval[k]);
+    wfmt(gr_law, "(f10.1,2i10,2x,e10.3)", static_cast<float>(k - 1) * 0.1f + mag0, cum[k], hist[k],
+         bval[k]);
 }
 
 }  // namespace

@@ -37,12 +37,13 @@ float answer_step() {
 box answer_box() {
   box b;
   wfree(mesh_log, "xlatmin,xlatmax,xlonmin,xlonmax");
-  read_free(answers_unit, "xlatmin,xlatmax,xlonmin,xlonmax", b.xlatmin, b.xlatmax, b.xlonmin, b.xlonmax);
+  read_free(answers_unit, "xlatmin,xlatmax,xlonmin,xlonmax", b.xlatmin, b.xlatmax, b.xlonmin,
+            b.xlonmax);
   wfree(mesh_log, b.xlatmin, b.xlatmax, b.xlonmin, b.xlonmax);
   if (b.xlatmax < b.xlatmin || b.xlonmax < b.xlonmin)
     answer_fault(answers_unit, "the box is inverted (latitudes " + num(b.xlatmin) + " to " +
-                           num(b.xlatmax) + ", longitudes " + num(b.xlonmin) + " to " +
-                           num(b.xlonmax) + "); give each minimum before its maximum");
+                                   num(b.xlatmax) + ", longitudes " + num(b.xlonmin) + " to " +
+                                   num(b.xlonmax) + "); give each minimum before its maximum");
   return b;
 }
 
@@ -58,7 +59,7 @@ float next_centre(float v, float step, float upper, const char* axis) {
   if (next == v && next <= upper) {
     wfree(mesh_log, std::string("step cell too small to advance the ") + axis);
     answer_fault(answers_unit, "step cell " + num(step) + " is too small to advance the " + axis +
-                           " beyond " + num(v));
+                                   " beyond " + num(v));
   }
   return next;
 }
@@ -83,11 +84,12 @@ void check_cell_count(const box& b, float step) {
   const long rows = count_centres(b.xlatmin, b.xlatmax, step, "latitude", limit);
   const long columns = count_centres(b.xlonmin, b.xlonmax, step, "longitude", limit);
   if (rows * columns > limit)
-    answer_fault(answers_unit, "step cell " + num(step) + " over this box gives " +
-                           (rows > limit || columns > limit ? "more than " + std::to_string(limit)
-                                                            : std::to_string(rows * columns)) +
-                           " cells, more than the " + std::to_string(limit) +
-                           " a grid may hold; choose a larger step or a smaller box");
+    answer_fault(answers_unit,
+                 "step cell " + num(step) + " over this box gives " +
+                     (rows > limit || columns > limit ? "more than " + std::to_string(limit)
+                                                      : std::to_string(rows * columns)) +
+                     " cells, more than the " + std::to_string(limit) +
+                     " a grid may hold; choose a larger step or a smaller box");
 }
 
 // "GRID_BACK.txt": the centres column by column, each column from south to

@@ -70,8 +70,9 @@ TEST(ForecastAnswers, AFullLearningCatalogueIsAStoppedJob) {
   std::string cat;
   for (int i = 0; i < 12001; ++i) {
     char line[100];
-    std::snprintf(line, sizeof line, "2000  1 %2d %2d %2d %6.2f   38.4000  141.1000   10.00  3.50\n",
-                  2 + i / 4320, (i / 180) % 24, (i / 3) % 60, 20.0 * (i % 3));
+    std::snprintf(line, sizeof line,
+                  "2000  1 %2d %2d %2d %6.2f   38.4000  141.1000   10.00  3.50\n", 2 + i / 4320,
+                  (i / 180) % 24, (i / 3) % 60, 20.0 * (i % 3));
     cat += line;
   }
   for (const program& p : forecasts) {
@@ -105,7 +106,8 @@ TEST(ForecastAnswers, SynthcatAnswersThatDescribeNoCatalogueStopAtTheirLine) {
   const bad cases[] = {
       {"input_time_simlearn.txt", 10, "2000 6 1 0 0 0.0", "line 10: the window ends at 2000 6 1"},
       {"input_time_simlearn.txt", 8, "2.5", "line 8: magmax 2.5 is not above mag0 2.5"},
-      {"input_space_learn.txt", 6, "2001 1 1 0 0 0.0", "line 11: the learning period starts at 2001"},
+      {"input_space_learn.txt", 6, "2001 1 1 0 0 0.0",
+       "line 11: the learning period starts at 2001"},
   };
   for (const bad& b : cases) {
     SCOPED_TRACE(std::string(b.answers) + " line " + std::to_string(b.line));
