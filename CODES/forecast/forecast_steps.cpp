@@ -14,12 +14,13 @@ namespace {
 constexpr double ln10 = 2.302585092994046;
 constexpr float rsub_km = 30.0f;  // cells nearer an event are integrated over their sub-cells
 
+}  // namespace
+
 float sum_cells(const float* v, int ncells) {
   float s = 0.0f;
   for (int j = 1; j <= ncells; ++j) s += v[j];
   return s;
 }
-}  // namespace
 
 void open_forecast_files(const std::string& log, const std::string& answers) {
   open_log(log);

@@ -14,6 +14,9 @@
 constexpr float kernel_rmax_km = 1000.0f;
 constexpr float kernel_dm = 0.1f;
 
+// v(1) + ... + v(ncells), a running single-precision sum in cell order.
+float sum_cells(const float* v, int ncells);
+
 // The frame of the simulating forecast programs: ilog set, the log opened
 // (status "unknown"), pi stored in par, the answers file opened (status
 // "old").

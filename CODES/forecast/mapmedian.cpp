@@ -41,12 +41,6 @@ float row[nsimmax + 1];
 inline float& fmed_at(int j, int s) { return fmed[static_cast<long>(s - 1) * ncellmax + j]; }
 inline float& xout_at(int j, int m) { return xout[static_cast<long>(m - 1) * ncellmax + j]; }
 
-float sum_cells(const float* v, int ncells) {
-  float s = 0.0f;
-  for (int j = 1; j <= ncells; ++j) s += v[j];
-  return s;
-}
-
 struct median_answers {
   window_answers w;
   int nsim = 0;

@@ -104,9 +104,7 @@ int read_learning_events(const outlook_answers& o, bin_rule rule) {
 // The learning-phase rate of every cell, its total on the log.
 void learning_rate(const outlook_answers& o, forecast_cells& g, int nlearn) {
   learning_phase_rate(o.w.spacetime(), g, nlearn, o.w.tlength(), ftime1, nmg, rdist_func, rate_for);
-  float sumrate = 0;
-  for (int j = 1; j <= g.ncells; ++j) sumrate += rate_for[j];
-  wfree(ilog, "sumrate, learning+background", sumrate);
+  wfree(ilog, "sumrate, learning+background", sum_cells(rate_for, g.ncells));
   wfree(ilog, "simulations", o.nsim);
 }
 
