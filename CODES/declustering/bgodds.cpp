@@ -3,11 +3,11 @@
 // events in the target period.
 #include <string>
 
+#include "decl_steps.h"
 #include "etas.h"
 #include "fio.h"
 #include "frame.h"
 #include "library.h"
-#include "prob.h"
 #include "worktables.h"
 
 namespace {
@@ -15,10 +15,8 @@ float esp[nevmax + 1];
 
 struct odds_answers {
   window_answers w;
-  float mu = 0, k = 0, p = 0, c = 0, alpha = 0;  // p fixed after its echo
-  float xpar[6] = {};                            // 1..5: mu, k, p, c, alpha
-  float d = 0, q = 0, gamma = 0, step = 0;       // space-time only
-  std::string gridfile;
+  etas_answers e;
+  float xpar[6] = {};  // 1..5: mu, k, p, c, alpha
 };
 
 // Answers 1 to 18 of "input_T.txt".
@@ -33,17 +31,15 @@ odds_answers read_answers() {
                       {"enter the starting time learning", "enter the starting  time computation",
                        "enter the ending time computation"},
                       true);
-  answer_time_params(a.mu, a.k, a.p, a.c, a.alpha);
-  a.xpar[1] = a.mu;
-  a.xpar[2] = a.k;
-  a.xpar[3] = a.p;
-  a.xpar[4] = a.c;
-  a.xpar[5] = a.alpha;
+  a.e = answer_etas_params(w.spacetime());
+  a.xpar[1] = a.e.mu;
+  a.xpar[2] = a.e.k;
+  a.xpar[3] = a.e.p;
+  a.xpar[4] = a.e.c;
+  a.xpar[5] = a.e.alpha;
   if (w.spacetime()) {
-    answer_space_params(a.d, a.q, a.gamma);
-    a.gridfile = ask_text(" ENTER THE INPUT BACKGROUND FILE NAME", 200, 200, "gridfile");
-    a.step = answer_real("(a12 g15.4)", "STEP", "step");
-    check_cell_side(answers_unit, a.step);
+    a.e.gridfile = ask_text(" ENTER THE INPUT BACKGROUND FILE NAME", 200, 200, "gridfile");
+    answer_cell_side(a.e);
   }
   return a;
 }
@@ -51,11 +47,7 @@ odds_answers read_answers() {
 // The background grid (space-time only); returns the number of cells.
 int read_background(const odds_answers& a) {
   wfree(screen, "read background grid");
-  if (!a.w.spacetime()) return 0;
-  int ncells = 0;
-  read_grid(a.gridfile, a.step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
-            grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
-  return ncells;
+  return a.w.spacetime() ? read_decl_grid(a.e) : 0;
 }
 
 // Expected numbers of background and triggered events in the target
@@ -68,19 +60,10 @@ expected_numbers expect_events(const odds_answers& a, int nlearn, int ntarget) {
   const float tlength = a.w.tlength();
   const float expn = compute_expectedn(nlearn, ntarget, a.xpar, tlength, esp);
   expected_numbers e;
-  e.n_background = a.mu * tlength;
+  e.n_background = a.e.mu * tlength;
   e.n_triggered = expn - e.n_background;
   wfree(ilog, expn, e.n_background, e.n_triggered);
   return e;
-}
-
-// rho of every target row: the probability that it was triggered.
-void triggering_probabilities(const odds_answers& a, int nlearn, int ntarget) {
-  wfree(screen, "computation probabilities");
-  if (a.w.spacetime())
-    prob_etas_tms(nlearn, ntarget, a.mu, a.k, a.p, a.c, a.alpha, a.d, a.q, a.gamma, a.w.mag0, rho);
-  else
-    prob_etas_tm(nlearn, ntarget, a.mu, a.k, a.p, a.c, a.alpha, a.w.mag0, rho);
 }
 
 // "PROB_BACK.txt": every target row with its background probability and
@@ -114,7 +97,8 @@ int main() {
   }
 
   const expected_numbers e = expect_events(a, nlearn, ntarget);
-  triggering_probabilities(a, nlearn, ntarget);
+  wfree(screen, "computation probabilities");
+  triggering_probabilities(a.w.spacetime(), a.e, a.w.mag0, nlearn, ntarget);
   write_odds(a.w, nlearn, ntot, e);
   stop_run();
 }

@@ -5,10 +5,10 @@
 // probability.
 #include <string>
 
+#include "decl_steps.h"
 #include "fio.h"
 #include "frame.h"
 #include "library.h"
-#include "prob.h"
 #include "rnd.h"
 #include "worktables.h"
 
@@ -21,9 +21,7 @@ float se[nevmax + 1];
 
 struct decl_answers {
   window_answers w;
-  float mu = 0, k = 0, p = 0, c = 0, alpha = 0;  // p fixed after its echo
-  float d = 0, q = 0, gamma = 0, step = 0;       // space-time only
-  std::string gridfile;
+  etas_answers e;
   int decl_method = 0;  // 0 deterministic, any other value random
   float decl_threshold = 0;
   int Nrun = 0;
@@ -42,12 +40,10 @@ decl_answers read_answers() {
                        "enter the ending time declustering"},
                       false);
   wfree(ilog, "PARAMETERS");
-  answer_time_params(a.mu, a.k, a.p, a.c, a.alpha);
+  a.e = answer_etas_params(w.spacetime());
   if (w.spacetime()) {
-    answer_space_params(a.d, a.q, a.gamma);
-    a.gridfile = answer_text("BACKGROUND GRID FILE:      ", 200, "gridfile");
-    a.step = answer_real("(a12 g15.4)", "STEP", "step");
-    check_cell_side(answers_unit, a.step);
+    a.e.gridfile = answer_text("BACKGROUND GRID FILE:      ", 200, "gridfile");
+    answer_cell_side(a.e);
   }
   a.decl_method = ask_int("Declustering Method (0=DET,1=RND)", "decl_method");
   if (a.decl_method == 0) {
@@ -66,20 +62,9 @@ decl_answers read_answers() {
 // Space-time: the background grid; returns the number of cells.
 int read_background(const decl_answers& a) {
   if (!a.w.spacetime()) return 0;
-  int ncells = 0;
-  read_grid(a.gridfile, a.step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
-            grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
+  const int ncells = read_decl_grid(a.e);
   wfree(ilog, "ncells", ncells);
   return ncells;
-}
-
-// rho of every target row: the probability that it was triggered.
-void triggering_probabilities(const decl_answers& a, int nlearn, int ntarget) {
-  wfree(screen, "probabilities computation");
-  if (a.w.spacetime())
-    prob_etas_tms(nlearn, ntarget, a.mu, a.k, a.p, a.c, a.alpha, a.d, a.q, a.gamma, a.w.mag0, rho);
-  else
-    prob_etas_tm(nlearn, ntarget, a.mu, a.k, a.p, a.c, a.alpha, a.w.mag0, rho);
 }
 
 // "PROB.txt": the background probability 1 - rho of every target row, with
@@ -137,7 +122,8 @@ int main() {
   wfree(screen, "identification cells");
   if (a.w.spacetime()) step_g2(1, nlearn, ntot, ncells, backev_formula::A, 0.0f);
 
-  triggering_probabilities(a, nlearn, ntarget);
+  wfree(screen, "probabilities computation");
+  triggering_probabilities(a.w.spacetime(), a.e, a.w.mag0, nlearn, ntarget);
   write_probabilities(a.w, nlearn, ntot);
   write_declustered(a, nlearn, ntot);
   stop_run();
