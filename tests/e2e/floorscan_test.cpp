@@ -113,10 +113,11 @@ TEST(Floorscan, BadInputStopsWithAMessage) {
     workdir w("floorscan_none");
     prepare(w, "input_edges.txt");
     w.write("inputb.txt", "edges.txt\nr.txt\n2.0\n20.0\n2004 1 1 0 0 0\n2004 2 1 0 0 0\n");
-    EXPECT_EQ(w.run_program("floorscan"), 3);
+    w.write("out.tmp", "an earlier run\n");
+    EXPECT_EQ(w.run_program("floorscan"), status_job);
     EXPECT_NE(w.read("stderr.txt").find("no event passes the selection"), std::string::npos);
     EXPECT_FALSE(w.exists("r.txt"));
-    EXPECT_FALSE(w.exists("out.tmp"));
+    EXPECT_EQ(w.read("out.tmp"), "an earlier run\n");  // not touched by the failed run
   }
   {  // a magnitude beyond the 100 bins above mag0
     workdir w("floorscan_bins");
