@@ -23,6 +23,10 @@ constexpr int screen = 6;  // standard output
 // ---------------------------------------------------------------- units
 // status "old": the file must exist; opened for reading.
 void open_old(int unit, std::string_view name);
+// The same for a file whose absence the caller reports itself: returns ""
+// when the file is open on the unit, else the reason it cannot be read
+// ("No such file or directory", "Is a directory", ...), with no unit open.
+std::string try_open_old(int unit, std::string_view name);
 // status "unknown": created, or its old contents replaced; opened for writing.
 void open_unknown(int unit, std::string_view name);
 // Opened for writing at the end of the file, created when missing (a log

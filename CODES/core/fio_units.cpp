@@ -202,6 +202,17 @@ void remove_unfinished() {
 
 void open_old(int unit, std::string_view name) { open_unit(unit, name, open_mode::read); }
 
+std::string try_open_old(int unit, std::string_view name) {
+  const std::string path(name);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return std::strerror(errno);
+  std::fclose(f);
+  open_old(unit, name);
+  return "";
+}
+
 void open_unknown(int unit, std::string_view name) { open_unit(unit, name, open_mode::replace); }
 
 void open_append(int unit, std::string_view name) { open_unit(unit, name, open_mode::append); }

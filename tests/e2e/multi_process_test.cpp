@@ -30,6 +30,25 @@ const program_case programs[] = {
      "grid.txt"},
 };
 
+TEST(StopMulti, AWindowWithNoEventEndsWithStatusThreeAndNoBanner) {
+  if (std::string(MPIEXEC).empty()) GTEST_SKIP() << "no MPI launcher";
+  for (int n : {2, 4}) {
+    workdir w("stopjob_parentdraw_multi");
+    w.copy_in(data + "/parentdraw/input_space.txt", "input_I.txt");
+    w.copy_in(data + "/bgsplit/grid.txt", "grid.txt");
+    w.write("catalog.txt", "");
+    const int status = w.run(std::string(MPIEXEC) + " -n " + std::to_string(n) + " " + BIN_DIR +
+                             "/parentdraw_multi");
+    const std::string out = w.read("stdout.txt") + w.read("stderr.txt");
+    EXPECT_EQ(status, status_job) << out;
+    EXPECT_EQ(out.find("BAD TERMINATION"), std::string::npos) << out;
+    EXPECT_NE(out.find("stopped: no events in the window"), std::string::npos) << out;
+    // Rank 0's log keeps the lines of the stop.
+    const std::string log = w.read("logI.txt");
+    EXPECT_NE(log.find(" too many events\n"), std::string::npos) << log;
+  }
+}
+
 TEST(StopMulti, AMissingCatalogueEndsWithStatusTwoAndNoBanner) {
   if (std::string(MPIEXEC).empty()) GTEST_SKIP() << "no MPI launcher";
   for (const program_case& p : programs) {
