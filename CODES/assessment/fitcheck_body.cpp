@@ -218,12 +218,11 @@ void simulate_and_score(const fitcheck_answers& a, bool multi, int nlearn, int n
 
 void fitcheck_run(bool multi, void (*sync)()) {
   const bool rank0 = iproc == 0;
-  ilog = log_unit;
   // Every process reads the answers; only rank 0 keeps the log, the others
   // write theirs to nowhere so that no two processes write one file.
-  open_unknown(ilog, !multi || rank0 ? "logLT.txt" : "/dev/null");
+  open_log(!multi || rank0 ? "logLT.txt" : "/dev/null");
   par.pi = 3.1415927f;
-  open_old(answers_unit, "input_LTEST.txt");
+  open_answers("input_LTEST.txt");
 
   const fitcheck_answers a = read_answers(multi);
   stop_if_mu_zero();

@@ -55,9 +55,8 @@ void write_scores(const score& s, bool spacetime) {
 }  // namespace
 
 int main() {
-  ilog = log_unit;
-  open_unknown(ilog, "logL.txt");
-  open_old(answers_unit, "input_LOGLIK.txt");
+  open_log("logL.txt");
+  open_answers("input_LOGLIK.txt");
 
   const fitscore_answers a = read_answers();
   const bool spacetime = a.w.spacetime();

@@ -160,9 +160,8 @@ void run_level(scan_job& job, int level) {
 }  // namespace
 
 int main() {
-  ilog = log_unit;
-  open_unknown(ilog, "logLv.txt");
-  open_old(answers_unit, "input_LOGLIK_ERR.txt");
+  open_log("logLv.txt");
+  open_answers("input_LOGLIK_ERR.txt");
 
   const scan_answers a = read_answers();
   const bool spacetime = a.w.spacetime();

@@ -126,9 +126,8 @@ void write_test_values(const test_results& r, float tlength, float mu, int nlear
 }  // namespace
 
 int main() {
-  ilog = log_unit;
-  open_unknown(ilog, "logR.txt");
-  open_old(answers_unit, "input_RES.txt");
+  open_log("logR.txt");
+  open_answers("input_RES.txt");
 
   const warptest_answers a = read_answers();
   const bool spacetime = a.w.spacetime();

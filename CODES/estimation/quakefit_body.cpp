@@ -179,12 +179,11 @@ void write_background_shares(int Nrun, int ncells, bool multi) {
 
 void quakefit_run(bool multi) {
   const bool rank0 = iproc == 0;
-  ilog = log_unit;
   // Every process reads the same answers and would write the same log
   // lines; rank 0 alone writes "logE.txt" so that the processes do not
   // overwrite one another's lines.
-  open_unknown(ilog, rank0 ? "logE.txt" : "/dev/null");
-  open_old(answers_unit, "input_QF.txt");
+  open_log(rank0 ? "logE.txt" : "/dev/null");
+  open_answers("input_QF.txt");
 
   quakefit_answers a = read_model_answers();
   const bool spacetime = a.w.spacetime();
