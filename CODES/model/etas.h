@@ -14,11 +14,23 @@
 // of t are scanned, slots with 0 < t(i) < tt count.
 float intensity_trigg_etas_t(const float* t, float tt, float k, float p, float c, float alpha,
                              const float* xmag, float mag0);
+// The same sum over the rows 1..nrow of t only, with the magnitude factor
+// esp(i) = exp((xmag(i) - mag0) * alpha) of each row given.
+float trigg_t_rows(const float* t, int nrow, float tt, float k, float p, float c,
+                   const float* esp);
 float intensity_etas_t(const float* t, float tt, float mu, float k, float p, float c, float alpha,
                        const float* xmag, float mag0);
 // Normalisation of the power-law spatial kernel: cdq(i) = D2^(q-1)*((q-1)/pi),
 // D2 = esp2(i)*d*d, for i = 1..n.
 void calc_cdq(int n, float q, float d, const float* esp2, float* cdq);
+// Per-event factors of the space-time trigger for rows 1..n of cat:
+// esp = exp((xmag - mag0) alpha), esp2 = exp((xmag - mag0) 2 gamma), cdq.
+void trigg_ts_factors(int n, float alpha, float d, float q, float gamma, float mag0, float* esp,
+                      float* esp2, float* cdq);
+// Triggered space-time intensity at row j from those factors; terms, when
+// not null, receives the term of pair (j, j - m) at terms[m], m = 1..j-1.
+float trigg_ts_row(int j, float k, float p, float c, float d, float q, const float* esp,
+                   const float* esp2, const float* cdq, float* terms);
 // Triggered and total space-time intensity at row j of the working catalogue.
 float intensity_trigg_etas_ts(int j, float k, float p, float c, float alpha, float d, float q,
                               float gamma, float mag0);

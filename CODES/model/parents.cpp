@@ -29,6 +29,11 @@ void clear_fathers(int* father) {
 }
 }  // namespace
 
+void draw_parents(int nlearn, int ntarget, const float* probft, const float* rho, int* father) {
+  clear_fathers(father);
+  draw_fathers(nlearn, ntarget, probft, rho, father);
+}
+
 void parentdraw_tm(int nlearn, int ntarget, float mu, float k, float p, float c, float alpha,
                    float mag0, const float* probft, int* father, float* rho) {
   clear_fathers(father);

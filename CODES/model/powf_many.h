@@ -1,0 +1,28 @@
+// Single-precision power of many bases to one exponent, bit for bit the
+// value of the C library's powf on the running machine.
+//
+// On x86-64 the C library picks, when the program starts, one of two builds
+// of the same algorithm (a table-driven log2 and exp2 in double precision):
+// with fused multiply-adds where the processor has AVX2 and FMA, without
+// them otherwise.  powf_many follows the same choice: on a processor with
+// AVX2 and FMA it evaluates eight bases at a time with the fused build's
+// operations in the fused build's order; elsewhere, and for every base or
+// exponent outside the algorithm's main path (zero, negative, subnormal,
+// infinite or not-a-number bases; zero, infinite or not-a-number exponents;
+// results that overflow or underflow), it calls powf itself.
+//
+// Arrays are 0-based here: out[m] for m = 0 .. n-1.  out may not overlap x.
+#pragma once
+
+// out[m] = powf(x[m], y).
+void powf_many(const float* x, float y, float* out, int n);
+// out[m] = powf(x[m] + a, y), the sum rounded to single precision first.
+void powf_shifted(const float* x, float a, float y, float* out, int n);
+
+// Which evaluation powf_many uses.  automatic: the C library's own choice
+// for this processor; plain: powf for every element (the path of a
+// processor without the vector unit).  For tests and benchmarks.
+enum class powf_path { automatic, plain };
+void powf_many_use(powf_path path);
+// True when powf_many evaluates with the vector unit.
+bool powf_many_vector();
