@@ -5,7 +5,12 @@
 // exp2 with 32 table entries and a polynomial of order 3.
 #include "powf_many.h"
 
+// GCC 12's AVX-512 intrinsics pass a deliberately undefined source operand,
+// which its own -Wuninitialized reports inside the header.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 
 #include <cmath>
 #include <cstdint>
@@ -15,12 +20,12 @@ namespace {
 
 // log2(x) = log2(c) + k + log1p(z/c - 1)/ln2 with z in the subinterval of c.
 // invc ~ 1/c and logc = log2(c) for the 16 subintervals.
-alignas(32) const double log2_invc[16] = {
+alignas(64) const double log2_invc[16] = {
     0x1.661ec79f8f3bep+0, 0x1.571ed4aaf883dp+0, 0x1.49539f0f010b0p+0, 0x1.3c995b0b80385p+0,
     0x1.30d190c8864a5p+0, 0x1.25e227b0b8ea0p+0, 0x1.1bb4a4a1a343fp+0, 0x1.12358f08ae5bap+0,
     0x1.0953f419900a7p+0, 0x1.0000000000000p+0, 0x1.e608cfd9a47acp-1, 0x1.ca4b31f026aa0p-1,
     0x1.b2036576afce6p-1, 0x1.9c2d163a1aa2dp-1, 0x1.886e6037841edp-1, 0x1.767dcf5534862p-1};
-alignas(32) const double log2_logc[16] = {
+alignas(64) const double log2_logc[16] = {
     -0x1.efec65b963019p-2, -0x1.b0b6832d4fca4p-2, -0x1.7418b0a1fb77bp-2, -0x1.39de91a6dcf7bp-2,
     -0x1.01d9bf3f2b631p-2, -0x1.97c1d1b3b7af0p-3, -0x1.2f9e393af3c9fp-3, -0x1.960cbbf788d5cp-4,
     -0x1.a6f9db6475fcep-5, 0x0.0p+0,              0x1.338ca9f24f53dp-4, 0x1.476a9543891bap-3,
@@ -34,7 +39,7 @@ constexpr double log2_a4 = 0x1.71547652ab82bp+0;
 constexpr uint32_t log2_off = 0x3f330000;  // start of the first subinterval
 
 // 2^(j/32) with the exponent bits of j/32 taken out, j = 0 .. 31.
-alignas(32) const uint64_t exp2_tab[32] = {
+alignas(64) const uint64_t exp2_tab[32] = {
     0x3ff0000000000000, 0x3fefd9b0d3158574, 0x3fefb5586cf9890f, 0x3fef9301d0125b51,
     0x3fef72b83c7d517b, 0x3fef54873168b9aa, 0x3fef387a6e756238, 0x3fef1e9df51fdee1,
     0x3fef06fe0a31b715, 0x3feef1a7373aa9cb, 0x3feedea64c123422, 0x3feece086061892d,
@@ -166,31 +171,134 @@ __attribute__((target("avx2,fma"))) void vector(const float* x, float a, float y
   }
 }
 
+// ------------------------------------- the same operations, eight wide
+// With AVX-512 the same double-precision operations run on eight lanes,
+// and the small tables are looked up by permutations.
+__attribute__((target("avx512f,avx2,fma"))) inline __m512d log2_8(__m256i ix) {
+  const __m256i tmp = _mm256_sub_epi32(ix, _mm256_set1_epi32(static_cast<int>(log2_off)));
+  const __m512i i = _mm512_cvtepu32_epi64(
+      _mm256_and_si256(_mm256_srli_epi32(tmp, 23 - 4), _mm256_set1_epi32(15)));
+  const __m256i top = _mm256_and_si256(tmp, _mm256_set1_epi32(static_cast<int>(0xff800000u)));
+  const __m256i iz = _mm256_sub_epi32(ix, top);
+  const __m256i k = _mm256_srai_epi32(top, 23);
+  const __m512d invc = _mm512_permutex2var_pd(_mm512_load_pd(log2_invc), i,
+                                              _mm512_load_pd(log2_invc + 8));
+  const __m512d logc = _mm512_permutex2var_pd(_mm512_load_pd(log2_logc), i,
+                                              _mm512_load_pd(log2_logc + 8));
+  const __m512d z = _mm512_cvtps_pd(_mm256_castsi256_ps(iz));
+  const __m512d r = _mm512_fmadd_pd(z, invc, _mm512_set1_pd(-1.0));
+  const __m512d y0 = _mm512_add_pd(_mm512_cvtepi32_pd(k), logc);
+  const __m512d r2 = _mm512_mul_pd(r, r);
+  __m512d y = _mm512_fmadd_pd(r, _mm512_set1_pd(log2_a0), _mm512_set1_pd(log2_a1));
+  const __m512d p = _mm512_fmadd_pd(r, _mm512_set1_pd(log2_a2), _mm512_set1_pd(log2_a3));
+  const __m512d r4 = _mm512_mul_pd(r2, r2);
+  __m512d q = _mm512_fmadd_pd(r, _mm512_set1_pd(log2_a4), y0);
+  q = _mm512_fmadd_pd(r2, p, q);
+  y = _mm512_fmadd_pd(y, r4, q);
+  return y;
+}
+
+__attribute__((target("avx512f,avx2,fma"))) inline __m256 exp2_8(__m512d xd) {
+  const __m512d shift = _mm512_set1_pd(exp2_shift);
+  __m512d kd = _mm512_add_pd(xd, shift);
+  const __m512i ki = _mm512_castpd_si512(kd);
+  kd = _mm512_sub_pd(kd, shift);
+  const __m512d r = _mm512_sub_pd(xd, kd);
+  const __m512i j = _mm512_and_si512(ki, _mm512_set1_epi64(31));
+  const auto* tab = reinterpret_cast<const long long*>(exp2_tab);
+  const __m512i t0 =
+      _mm512_permutex2var_epi64(_mm512_load_si512(tab), j, _mm512_load_si512(tab + 8));
+  const __m512i t1 =
+      _mm512_permutex2var_epi64(_mm512_load_si512(tab + 16), j, _mm512_load_si512(tab + 24));
+  __m512i t = _mm512_mask_blend_epi64(_mm512_test_epi64_mask(j, _mm512_set1_epi64(16)), t0, t1);
+  t = _mm512_add_epi64(t, _mm512_slli_epi64(ki, 52 - 5));
+  const __m512d s = _mm512_castsi512_pd(t);
+  const __m512d z = _mm512_fmadd_pd(r, _mm512_set1_pd(exp2_c0), _mm512_set1_pd(exp2_c1));
+  const __m512d r2 = _mm512_mul_pd(r, r);
+  __m512d y = _mm512_fmadd_pd(r, _mm512_set1_pd(exp2_c2), _mm512_set1_pd(1.0));
+  y = _mm512_fmadd_pd(z, r2, y);
+  y = _mm512_mul_pd(y, s);
+  return _mm512_cvtpd_ps(y);
+}
+
+__attribute__((target("avx512f,avx2,fma"))) inline unsigned big_lanes8(__m512d ylogx) {
+  const __m512i e = _mm512_and_si512(_mm512_srli_epi64(_mm512_castpd_si512(ylogx), 47),
+                                     _mm512_set1_epi64(0xffff));
+  return _mm512_cmpgt_epi64_mask(e, _mm512_set1_epi64(big_ylogx - 1));
+}
+
+// Sixteen powers; lanes outside the main path are recomputed with powf.
+__attribute__((target("avx512f,avx2,fma"))) inline void pow16(const float* x, __m512 xv, float y,
+                                                             __m512d yd, float* out) {
+  const __m512i ix = _mm512_castps_si512(xv);
+  const unsigned normal =
+      _mm512_cmpgt_epi32_mask(ix, _mm512_set1_epi32(0x007fffff)) &
+      _mm512_cmpgt_epi32_mask(_mm512_set1_epi32(0x7f800000), ix);
+  const __m512d lo = _mm512_mul_pd(yd, log2_8(_mm512_castsi512_si256(ix)));
+  const __m512d hi = _mm512_mul_pd(yd, log2_8(_mm512_extracti64x4_epi64(ix, 1)));
+  const unsigned slow = (~normal & 0xffffu) | big_lanes8(lo) | (big_lanes8(hi) << 8);
+  _mm256_storeu_ps(out, exp2_8(lo));
+  _mm256_storeu_ps(out + 8, exp2_8(hi));
+  if (slow)
+    for (int m = 0; m < 16; ++m)
+      if (slow >> m & 1) out[m] = powf(x[m], y);
+}
+
+template <bool shifted>
+__attribute__((target("avx512f,avx2,fma"))) void vector16(const float* x, float a, float y,
+                                                          float* out, int n) {
+  const __m512d yd = _mm512_set1_pd(static_cast<double>(y));
+  const __m512 av = _mm512_set1_ps(a);
+  alignas(64) float base[16];
+  int m = 0;
+  for (; m + 16 <= n; m += 16) {
+    __m512 xv = _mm512_loadu_ps(x + m);
+    if (shifted) xv = _mm512_add_ps(xv, av);
+    _mm512_store_ps(base, xv);
+    pow16(base, xv, y, yd, out + m);
+  }
+  if (m < n) vector<shifted>(x + m, a, y, out + m, n - m);
+}
+
 // The C library's choice: the fused build where AVX2 and FMA are usable.
 bool cpu_has_unit() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 
+// Eight lanes where the processor has AVX-512 as well.
+bool cpu_has_wide_unit() {
+  return cpu_has_unit() && __builtin_cpu_supports("avx512f");
+}
+
 const bool has_unit = cpu_has_unit();
+const bool has_wide_unit = cpu_has_wide_unit();
 bool use_vector = has_unit;
+bool use_wide = has_wide_unit;
 
 }  // namespace
 
 void powf_many(const float* x, float y, float* out, int n) {
-  if (use_vector && !exponent_special(y))
+  if (use_wide && !exponent_special(y))
+    vector16<false>(x, 0.0f, y, out, n);
+  else if (use_vector && !exponent_special(y))
     vector<false>(x, 0.0f, y, out, n);
   else
     plain(x, y, out, n);
 }
 
 void powf_shifted(const float* x, float a, float y, float* out, int n) {
-  if (use_vector && !exponent_special(y))
+  if (use_wide && !exponent_special(y))
+    vector16<true>(x, a, y, out, n);
+  else if (use_vector && !exponent_special(y))
     vector<true>(x, a, y, out, n);
   else
     plain_shifted(x, a, y, out, n);
 }
 
-void powf_many_use(powf_path path) { use_vector = path == powf_path::automatic && has_unit; }
+void powf_many_use(powf_path path) {
+  use_vector = path != powf_path::plain && has_unit;
+  use_wide = path == powf_path::automatic && has_wide_unit;
+}
 
 bool powf_many_vector() { return use_vector; }

@@ -20,9 +20,10 @@ void powf_many(const float* x, float y, float* out, int n);
 void powf_shifted(const float* x, float a, float y, float* out, int n);
 
 // Which evaluation powf_many uses.  automatic: the C library's own choice
-// for this processor; plain: powf for every element (the path of a
-// processor without the vector unit).  For tests and benchmarks.
-enum class powf_path { automatic, plain };
+// for this processor, sixteen bases at a time where AVX-512 is there too;
+// eight: eight at a time even so; plain: powf for every element (the path
+// of a processor without the vector unit).  For tests and benchmarks.
+enum class powf_path { automatic, eight, plain };
 void powf_many_use(powf_path path);
 // True when powf_many evaluates with the vector unit.
 bool powf_many_vector();

@@ -197,13 +197,12 @@ TEST(SimSimulation, WindowEdgeCases) {
              father);
   ASSERT_GE(nev, 2);
   EXPECT_EQ(cat.t[2], 10.0f + (-(logf(u1) / 0.5f)));
-  // A catalogue that fills row 12000 ends there.
+  // A catalogue that fills row 12000 before the end of the period stops
+  // with the count and the capacity.
   set_par(50.0f, 0.0f, 1.1f, 0.01f, 1.0f, 2.5f, 5.0f, 1.0f);
   clear_cat();
-  simulation(0, 0, 1.0f, 1000.0f, nev, nullptr, nullptr, nullptr, father);
-  EXPECT_EQ(nev, nevmax);
-  EXPECT_LT(cat.t[nevmax], 1000.0f);
-  EXPECT_GT(cat.t[nevmax], cat.t[1]);
+  EXPECT_EXIT(simulation(0, 0, 1.0f, 1000.0f, nev, nullptr, nullptr, nullptr, father),
+              testing::ExitedWithCode(status_job), "capacity of 12000 rows \\(0 of them history\\)");
 }
 
 // Space-time: four cells of unequal shares; background events inside the
