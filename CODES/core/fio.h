@@ -66,12 +66,21 @@ using rtarget = std::variant<int*, float*, double*>;
 // value: returns false when eof_ok, else fails with an error.  A value that
 // cannot be read as its kind (an integer must be written as an integer; a
 // real may be integer, decimal or exponent form, d/D exponents accepted)
-// always fails with an error.
+// always fails with an error.  The end of the file inside a record (some
+// values read) is blamed on the line of the last value found.
 bool read_items(int unit, std::string_view what, std::initializer_list<rtarget> items,
                 bool eof_ok = false);
 // The same for a record of a run-time number of values.
 bool read_items(int unit, std::string_view what, std::span<const rtarget> items,
                 bool eof_ok = false);
+
+// One record of a file whose records are lines (catalogue and grid
+// files): the values of the next line that is not blank, extra values
+// ignored.  Returns false at the end of the file.  A line with fewer values
+// than items fails with an error naming the first missing item
+// (names[k] names item k), a value that cannot be read names its item.
+bool read_record(int unit, std::string_view what, std::span<const rtarget> items,
+                 std::span<const std::string_view> names);
 
 template <class... T>
 void read_free(int unit, std::string_view what, T&... v) {
@@ -120,3 +129,8 @@ void wfmt(int unit, std::string_view format, const T&... v) {
 }
 // Raw text, exactly as given (no leading blank, no newline added).
 void write_raw(int unit, std::string_view text);
+
+// ------------------------------------------------------------- messages
+// A real for a message: the shortest decimal form that reads back as the
+// same single-precision value ("0.1", "3", "1e-05", "inf").
+std::string num(float v);

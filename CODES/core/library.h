@@ -29,6 +29,12 @@ void convers_time_date_year(float t, int year0, int& iyear, int& imonth, int& id
 // tmin < t <= tmax and depth <= depthmax, at most nevmax of them, into rows
 // 1..ncat of the five arrays and of the calendar record `date`.  The file
 // name is the first 200 characters of catfile, trailing blanks dropped.
+// One catalogue record: the ten values of the next line that is not blank
+// (extra values ignored).  False at the end of the file.  Fewer than ten
+// values, a value that cannot be read, a month outside 1..12 or a day
+// outside 0..31 fail with an error naming the file, the line and the field.
+bool read_cat_record(int unit, int& iyear, int& imonth, int& iday, int& ihour, int& imin,
+                     float& sec, float& ylat, float& xlon, float& dep, float& xmag);
 void read_cat(const std::string& catfile, int itimeunit, int year0, float mag0, float depthmax,
               float tmin, float tmax, int& ncat, float* t, float* ylat, float* xlon, float* xmag,
               float* dep);

@@ -38,14 +38,6 @@ float row[nsimmax + 1];
 inline float& fmed_at(int j, int s) { return fmed[static_cast<long>(s - 1) * ncellmax + j]; }
 inline float& xout_at(int j, int m) { return xout[static_cast<long>(m - 1) * ncellmax + j]; }
 
-// A number as text for a message.
-std::string num(float v) {
-  std::string s = free_record({v});
-  const auto a = s.find_first_not_of(' ');
-  const auto b = s.find_last_not_of(" \n");
-  return a == std::string::npos ? s : s.substr(a, b - a + 1);
-}
-
 // Magnitude bin of an event: the column of the kernel table.
 int magnitude_bin(float xmag, float mag0) {
   return static_cast<int>(std::lround(static_cast<double>(xmag - mag0) * 10.0)) + 1;

@@ -18,12 +18,6 @@ namespace {
 
 constexpr int nsimmax = 1000;  // continuations: columns of fmed
 
-std::string num(float v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
-  return text;
-}
-
 float rdist_func[rdist_func_size];
 float pr[ncellmax + 1], ralias[ncellmax + 1];
 int a[ncellmax + 1];

@@ -28,12 +28,6 @@ constexpr long maxtries = 1000000000;
 // repeated; a table that does is broken, and a million draws show it.
 constexpr long maxcelltries = 1000000;
 
-std::string num(float v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
-  return text;
-}
-
 // Rows 1..nrow of the catalogue being simulated.  A row's magnitude factor
 // exp(alpha (xmag - mag0)) is kept from the moment the row is filled; the
 // Omori factors k / (tt - t + c)^p of the rows that count at the latest

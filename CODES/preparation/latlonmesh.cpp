@@ -11,13 +11,6 @@
 
 namespace {
 
-// A real for a message, in as few digits as it needs.
-std::string num(float v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
-  return text;
-}
-
 }  // namespace
 
 int main() {
