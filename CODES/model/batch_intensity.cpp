@@ -29,7 +29,7 @@ float kernel[nevmax];  // (r2pair + d2)^(-q)
 
 void intensity_etas_ts_matrix(const float* mu, const float* k, const float* p, const float* c,
                               const float* alpha, const float* d, const float* q,
-                              const float* gamma, int j1, int j2, int nset, const float* backev,
+                              const float* gamma, int j1, int j2, int nset, const float* backev_rows,
                               float* xlam) {
   for (int s = 1; s <= nset; ++s) {
     const float gg = gamma[s] + gamma[s];
@@ -41,7 +41,7 @@ void intensity_etas_ts_matrix(const float* mu, const float* k, const float* p, c
     for (int i = 1; i <= j2; ++i) d2[i] = esp2[i] * ds;
     for (int i = 1; i <= j2; ++i) cdq[i] = powf(d2[i], qm1) * cq;
     for (int i = 1; i <= j2; ++i) esp[i] = expf(dmag[i] * as);
-    for (int j = j1; j <= j2; ++j) back[j] = backev[j] * mu[s];
+    for (int j = j1; j <= j2; ++j) back[j] = backev_rows[j] * mu[s];
 
     const float cs = c[s];
     const float mp = -p[s];

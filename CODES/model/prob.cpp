@@ -25,8 +25,8 @@ float rho_w[nevmax + 1];      // triggering probabilities nobody asked for
 float base_w[nevmax];         // bases of one row, 0-based
 float pow_w[nevmax];          // their powers
 
-void clear_rho(float* rho) {
-  for (int i = 1; i <= nevmax; ++i) rho[i] = 0.0f;
+void clear_rho(float* trig_prob) {
+  for (int i = 1; i <= nevmax; ++i) trig_prob[i] = 0.0f;
 }
 
 // Whether the time-only sums over all slots of cat.t can be taken over the
@@ -67,32 +67,32 @@ float trigg_t_at_row(int i, bool in_order, int lo, float k, float p, float c) {
 }  // namespace
 
 void prob_etas_tms(int nlearn, int ntarget, float mu, float k, float p, float c, float alpha,
-                   float d, float q, float gamma, float mag0, float* rho) {
-  clear_rho(rho);
+                   float d, float q, float gamma, float mag0, float* trig_prob) {
+  clear_rho(trig_prob);
   const int ntot = nlearn + ntarget;
   trigg_ts_factors(ntot - 1, alpha, d, q, gamma, mag0, esp, esp2, cdq);
   for (int i = nlearn + 1; i <= ntot; ++i)
     int_trigg[i] = trigg_ts_row(i, k, p, c, d, q, esp, esp2, cdq, nullptr);
   for (int i = nlearn + 1; i <= ntot; ++i) int_tot[i] = mu * backev[i] + int_trigg[i];
-  for (int i = nlearn + 1; i <= ntot; ++i) rho[i] = int_trigg[i] / int_tot[i];
+  for (int i = nlearn + 1; i <= ntot; ++i) trig_prob[i] = int_trigg[i] / int_tot[i];
 }
 
 void prob_etas_tm(int nlearn, int ntarget, float mu, float k, float p, float c, float alpha,
-                  float mag0, float* rho) {
-  clear_rho(rho);
+                  float mag0, float* trig_prob) {
+  clear_rho(trig_prob);
   const int ntot = nlearn + ntarget;
   for (int i = 1; i <= nevmax; ++i) esp[i] = expf((cat.xmag[i] - mag0) * alpha);
   const bool in_order = rows_in_order(ntot);
   const int lo = first_positive(ntot);
   for (int i = nlearn + 1; i <= ntot; ++i) {
     const float g = trigg_t_at_row(i, in_order, lo, k, p, c);
-    rho[i] = g / (mu + g);
+    trig_prob[i] = g / (mu + g);
   }
 }
 
 void father_probs_etas_tm(int nlearn, int ntarget, float mu, float k, float p, float c,
-                          float alpha, float mag0, float* probft, float* rho) {
-  clear_rho(rho);
+                          float alpha, float mag0, float* probft, float* trig_prob) {
+  clear_rho(trig_prob);
   const int ntot = nlearn + ntarget;
   for (int i = 1; i <= nevmax; ++i) esp[i] = expf((cat.xmag[i] - mag0) * alpha);
   const bool in_order = rows_in_order(ntot);
@@ -114,7 +114,7 @@ void father_probs_etas_tm(int nlearn, int ntarget, float mu, float k, float p, f
     }
     const float lambda = mu + g;
     for (int m = 1; m < i; ++m) pf[m] = pf[m] / lambda;
-    rho[i] = g / (mu + g);
+    trig_prob[i] = g / (mu + g);
   }
 }
 
@@ -126,8 +126,8 @@ void comp_prob_father_etas_tm(int nlearn, int ntarget, float mu, float k, float 
 void father_probs_etas_tms(int nlearn, int ntarget, float mu, float k, float p, float c,
                            float alpha, float d, float q, float gamma, float mag0,
                            const float* backrate, const int* igr_rows, float* probft,
-                           float* rho) {
-  clear_rho(rho);
+                           float* trig_prob) {
+  clear_rho(trig_prob);
   const int ntot = nlearn + ntarget;
   trigg_ts_factors(ntot, alpha, d, q, gamma, mag0, esp, esp2, cdq);
   // The rate floor below which a father outside the grid is dropped.
@@ -143,7 +143,7 @@ void father_probs_etas_tms(int nlearn, int ntarget, float mu, float k, float p, 
       pf[m] = pf[m] / lambda;
       if (outside && pf[m] * lambda < floor_rate) pf[m] = 0.0f;
     }
-    rho[i] = trig / (mu * backev[i] + trig);
+    trig_prob[i] = trig / (mu * backev[i] + trig);
   }
 }
 
