@@ -53,8 +53,9 @@ float intensity_trigg_etas_t(const float* t, float tt, float k, float p, float c
 float trigg_t_rows(const float* t, int nrow, float tt, float k, float p, float c,
                    const float* esp) {
   const int n = omori_rows(t, nrow, tt, p, c);
+  quotients(k, pow_w, pow_w, n);
   float sum = 0.0f;
-  for (int l = 0; l < n; ++l) sum += (k / pow_w[l]) * esp[slot_w[l]];
+  for (int l = 0; l < n; ++l) sum += pow_w[l] * esp[slot_w[l]];
   return sum;
 }
 
@@ -84,12 +85,13 @@ float trigg_ts_row(int j, float k, float p, float c, float d, float q, const flo
   const float* r2 = r2pair + base;
   // Pair m is (j, j - m); its factors sit at m - 1 of the work arrays.
   powf_shifted(tp + 1, c, p, pow_w, j - 1);
+  quotients(k, pow_w, pow_w, j - 1);
   for (int m = 1; m < j; ++m) base_w[m - 1] = r2[m] + esp2[j - m] * (d * d);
   powf_many(base_w, -q, pow2_w, j - 1);
   float sum = 0.0f;
   for (int m = 1; m < j; ++m) {
     const int i = j - m;
-    float term = ((k / pow_w[m - 1]) * esp[i] * cdq[i]) * pow2_w[m - 1];
+    float term = (pow_w[m - 1] * esp[i] * cdq[i]) * pow2_w[m - 1];
     if (terms) terms[m] = term;
     sum += term;
   }

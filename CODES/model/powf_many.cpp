@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -276,6 +277,16 @@ const bool has_wide_unit = cpu_has_wide_unit();
 bool use_vector = has_unit;
 bool use_wide = has_wide_unit;
 
+// ETAS_POWF_PATH=plain (or eight) in the environment starts a program on
+// that path, so that a whole run can be compared with the path of a
+// processor without the vector unit.
+const bool path_from_environment = [] {
+  const char* e = std::getenv("ETAS_POWF_PATH");
+  if (e && std::strcmp(e, "plain") == 0) use_vector = use_wide = false;
+  if (e && std::strcmp(e, "eight") == 0) use_wide = false;
+  return true;
+}();
+
 }  // namespace
 
 void powf_many(const float* x, float y, float* out, int n) {
@@ -294,6 +305,43 @@ void powf_shifted(const float* x, float a, float y, float* out, int n) {
     vector<true>(x, a, y, out, n);
   else
     plain_shifted(x, a, y, out, n);
+}
+
+namespace {
+const bool has_avx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
+__attribute__((target("avx2"))) void quotients8(float a, const float* x, float* out, int n) {
+  const __m256 av = _mm256_set1_ps(a);
+  int m = 0;
+  for (; m + 8 <= n; m += 8) _mm256_storeu_ps(out + m, _mm256_div_ps(av, _mm256_loadu_ps(x + m)));
+  for (; m < n; ++m) out[m] = a / x[m];
+}
+
+__attribute__((target("avx2"))) void divided8(const float* x, float a, float* out, int n) {
+  const __m256 av = _mm256_set1_ps(a);
+  int m = 0;
+  for (; m + 8 <= n; m += 8) _mm256_storeu_ps(out + m, _mm256_div_ps(_mm256_loadu_ps(x + m), av));
+  for (; m < n; ++m) out[m] = x[m] / a;
+}
+}  // namespace
+
+void quotients(float a, const float* x, float* out, int n) {
+  if (has_avx2) {
+    quotients8(a, x, out, n);
+    return;
+  }
+  for (int m = 0; m < n; ++m) out[m] = a / x[m];
+}
+
+void divided(const float* x, float a, float* out, int n) {
+  if (has_avx2) {
+    divided8(x, a, out, n);
+    return;
+  }
+  for (int m = 0; m < n; ++m) out[m] = x[m] / a;
 }
 
 void powf_many_use(powf_path path) {

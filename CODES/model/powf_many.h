@@ -27,3 +27,9 @@ enum class powf_path { automatic, eight, plain };
 void powf_many_use(powf_path path);
 // True when powf_many evaluates with the vector unit.
 bool powf_many_vector();
+
+// Single-precision quotients, eight at a time where the processor has AVX2
+// (each the same correctly rounded quotient): out[m] = a / x[m] and
+// out[m] = x[m] / a.  out may be x itself.
+void quotients(float a, const float* x, float* out, int n);
+void divided(const float* x, float a, float* out, int n);

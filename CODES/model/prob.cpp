@@ -24,6 +24,7 @@ float cdq[nevmax + 1];        // spatial kernel normalisation of each row
 float rho_w[nevmax + 1];      // triggering probabilities nobody asked for
 float base_w[nevmax];         // bases of one row, 0-based
 float pow_w[nevmax];          // their powers
+float term_w[nevmax + 1];     // pair terms of one row, term_w[m] for pair (i, i - m)
 
 void clear_rho(float* trig_prob) {
   for (int i = 1; i <= nevmax; ++i) trig_prob[i] = 0.0f;
@@ -60,8 +61,9 @@ float trigg_t_at_row(int i, bool in_order, int lo, float k, float p, float c) {
   if (n <= 0) return 0.0f;
   for (int l = 0; l < n; ++l) base_w[l] = tt - cat.t[lo + l] + c;
   powf_many(base_w, p, pow_w, n);
+  quotients(k, pow_w, pow_w, n);
   float sum = 0.0f;
-  for (int l = 0; l < n; ++l) sum += (k / pow_w[l]) * esp[lo + l];
+  for (int l = 0; l < n; ++l) sum += pow_w[l] * esp[lo + l];
   return sum;
 }
 }  // namespace
@@ -96,24 +98,26 @@ void father_probs_etas_tm(int nlearn, int ntarget, float mu, float k, float p, f
   const int ntot = nlearn + ntarget;
   for (int i = 1; i <= nevmax; ++i) esp[i] = expf((cat.xmag[i] - mag0) * alpha);
   const bool in_order = rows_in_order(ntot);
+  const int lo = first_positive(ntot);
   for (int i = nlearn + 1; i <= ntot; ++i) {
     // Every earlier row gets a numerator (a row at the same time as well),
     // while the total intensity counts only rows strictly earlier in time
     // and after time 0, oldest first.
     const long base = static_cast<long>(i) * (i - 1) / 2;
-    float* pf = probft + base;
     powf_shifted(tpair + base + 1, c, p, pow_w, i - 1);
-    for (int m = 1; m < i; ++m) pf[m] = esp[i - m] * (k / pow_w[m - 1]);
+    quotients(k, pow_w, pow_w, i - 1);
+    for (int m = 1; m < i; ++m) term_w[m] = esp[i - m] * pow_w[m - 1];
     float g = 0.0f;
     if (in_order) {
       const float tt = cat.t[i];
-      for (int j = 1; j < i; ++j)
-        if (tt > cat.t[j] && cat.t[j] > 0.0f) g += pf[i - j];
+      int hi = i - 1;
+      while (hi >= lo && !(tt > cat.t[hi])) --hi;
+      for (int j = lo; j <= hi; ++j) g += term_w[i - j];
     } else {
       g = trigg_t_rows(cat.t, nevmax, cat.t[i], k, p, c, esp);
     }
     const float lambda = mu + g;
-    for (int m = 1; m < i; ++m) pf[m] = pf[m] / lambda;
+    divided(term_w + 1, lambda, probft + base + 1, i - 1);
     trig_prob[i] = g / (mu + g);
   }
 }
@@ -136,13 +140,12 @@ void father_probs_etas_tms(int nlearn, int ntarget, float mu, float k, float p, 
     // The terms of the intensity sum are the numerators of the father
     // probabilities of the same pairs.
     float* pf = probft + static_cast<long>(i) * (i - 1) / 2;
-    const float trig = trigg_ts_row(i, k, p, c, d, q, esp, esp2, cdq, pf);
+    const float trig = trigg_ts_row(i, k, p, c, d, q, esp, esp2, cdq, term_w);
     const float lambda = backrate[i] + trig;
-    const bool outside = igr_rows[i] == 0;
-    for (int m = 1; m < i; ++m) {
-      pf[m] = pf[m] / lambda;
-      if (outside && pf[m] * lambda < floor_rate) pf[m] = 0.0f;
-    }
+    divided(term_w + 1, lambda, pf + 1, i - 1);
+    if (igr_rows[i] == 0)
+      for (int m = 1; m < i; ++m)
+        if (pf[m] * lambda < floor_rate) pf[m] = 0.0f;
     trig_prob[i] = trig / (mu * backev[i] + trig);
   }
 }

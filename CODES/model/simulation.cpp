@@ -51,10 +51,11 @@ float lambda_rows(int nrow, float tt) {
       base_w[n++] = tt - cat.t[r] + par.c;
     }
   powf_many(base_w, par.p, pow_w, n);
+  quotients(par.k, pow_w, pow_w, n);
   float sum = 0.0f;
   for (int l = 0; l < n; ++l) {
     const int r = slot_w[l];
-    omori_row[r] = par.k / pow_w[l];
+    omori_row[r] = pow_w[l];
     counted_at[r] = ncall;
     sum += omori_row[r] * esp_row[r];
   }
