@@ -15,6 +15,20 @@ const double deg2rad = static_cast<double>(3.1415927f) * (1.0 / 180.0);
 const double earth_a = static_cast<double>(6378.14f);
 const double earth_f = static_cast<double>(static_cast<float>(1.0 / 298.25));
 
+// acos(c) for 0.99 < c <= 1 as 2 asin(sqrt(u)), u = (1 - c)/2 (exact there),
+// with the series asin(s)/s = sum of (2n)!/(4^n (n!)^2 (2n+1)) u^n to n = 8:
+// within a few units in the last place of the exact value, for the rounding
+// test in dist_pre.
+double acos_near_one(double c) {
+  const double u = (1.0 - c) * 0.5;
+  const double u2 = u * u, u4 = u2 * u2;
+  const double p = (1.0 + u * (1.0 / 6.0)) + u2 * (3.0 / 40.0 + u * (5.0 / 112.0)) +
+                   u4 * ((35.0 / 1152.0 + u * (63.0 / 2816.0)) +
+                         u2 * (231.0 / 13312.0 + u * (143.0 / 10240.0)) +
+                         u4 * (6435.0 / 557056.0));
+  return 2.0 * (std::sqrt(u) * p);
+}
+
 }  // namespace
 
 dist_point dist_prepare(float lat, float lon) {
@@ -40,7 +54,18 @@ float dist_pre(const dist_point& a, const dist_point& b) {
   // and that of two nearly antipodal points below -1.
   if (c >= 1.0) c = 1.0;
   if (c < -1.0) c = -1.0;
-  return static_cast<float>(std::sqrt(a.r * b.r) * std::acos(c));
+  const double rr = std::sqrt(a.r * b.r);
+  // Near points: the single-precision distance from a close approximation
+  // of acos wherever all values within 2^-40 of it (far more than the two
+  // can differ) round to the same float; the library's acos otherwise.
+  if (c > 0.99) {
+    const double approx = rr * acos_near_one(c);
+    const float f = static_cast<float>(approx);
+    if (static_cast<float>(approx * (1.0 - 0x1p-40)) == f &&
+        static_cast<float>(approx * (1.0 + 0x1p-40)) == f)
+      return f;
+  }
+  return static_cast<float>(rr * std::acos(c));
 }
 
 float dist(float lat1, float lon1, float lat2, float lon2) {
