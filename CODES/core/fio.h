@@ -23,8 +23,15 @@ constexpr int screen = 6;  // standard output
 // ---------------------------------------------------------------- units
 // status "old": the file must exist; opened for reading.
 void open_old(int unit, std::string_view name);
+// The same for a file whose absence the caller reports itself: returns ""
+// when the file is open on the unit, else the reason it cannot be read
+// ("No such file or directory", "Is a directory", ...), with no unit open.
+std::string try_open_old(int unit, std::string_view name);
 // status "unknown": created, or its old contents replaced; opened for writing.
 void open_unknown(int unit, std::string_view name);
+// Opened for writing at the end of the file, created when missing (a log
+// that several stages add to).
+void open_append(int unit, std::string_view name);
 void close_unit(int unit);
 void close_all_units();
 bool unit_is_open(int unit);
@@ -32,10 +39,17 @@ bool unit_is_open(int unit);
 // Stops.  stop_run ends the program normally (exit status 0) after the
 // stop hook (set by the multi-process programs to leave the MPI world) and
 // after closing every open unit, keeping everything written.  fatal writes
-// "error: " + msg on standard error, closes the units and exits with 2.
+// "error: " + msg on standard error and exits with 2.  A failed stop (fatal,
+// stop_job) removes the files opened with open_unknown that are still open,
+// the result files it would leave empty or cut (never the log on log_unit,
+// files opened with open_append, or what is no regular file), closes the
+// other units and calls the stop hook before it exits.
 extern void (*stop_hook)();
 [[noreturn]] void stop_run();
 [[noreturn]] void fatal(std::string_view msg);
+// The stop of the guards of the generator and of the spare routines:
+// "STOP " + text on standard error, then stop_run.
+[[noreturn]] void stop_text(std::string_view text);
 
 // Exit statuses: 0 the job is done; 2 the input could not be read or cannot
 // describe a job (fatal); 3 the input was read but its data did not allow

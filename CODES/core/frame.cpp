@@ -6,6 +6,13 @@
 #include "library.h"
 #include "shared.h"
 
+void open_log(std::string_view name) {
+  ilog = log_unit;
+  open_unknown(ilog, name);
+}
+
+void open_answers(std::string_view name) { open_old(answers_unit, name); }
+
 int ask_int(std::string_view question, std::string_view what) {
   wfree(ilog, question);
   int v = 0;

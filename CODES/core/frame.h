@@ -6,6 +6,16 @@
 
 #include "units.h"
 
+// Shared records: every answer reads the answers unit and writes its echo
+// to the log unit `ilog`; answer_simulation_params writes `par`,
+// stop_if_mu_zero reads it.
+//
+// The frame's two files: open_log sets ilog to log_unit and opens the log
+// (status "unknown"); open_answers opens the answers file on answers_unit
+// (status "old").
+void open_log(std::string_view name);
+void open_answers(std::string_view name);
+
 // Answers read as free-format values from unit 4 and echoed on the log.
 // ask_int: the question as a free-format line, one integer read, the value
 // echoed as a free-format line.

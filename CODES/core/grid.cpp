@@ -165,10 +165,10 @@ void assign_subcells(const float* ycell, const float* xcell, int ncells, float s
 }
 
 void identify_cell(int ifirst, int ilast, int ncells, const float* xlon, const float* ylat,
-                   int* igr) {
+                   int* icell) {
   for (int i = ifirst; i <= ilast; ++i) {
     if (ncells < 1) {
-      igr[i] = 0;
+      icell[i] = 0;
       continue;
     }
     const float x = xlon[i];
@@ -186,9 +186,9 @@ void identify_cell(int ifirst, int ilast, int ncells, const float* xlon, const f
     // Farther from the chosen centre than the cell's diagonal: outside.
     if (dist(grid.ycell[best], grid.xcell[best], ylat[i], xlon[i]) >
         sqrtf(2.0f * grid.areacell[best]))
-      igr[i] = 0;
+      icell[i] = 0;
     else
-      igr[i] = best;
+      icell[i] = best;
   }
 }
 

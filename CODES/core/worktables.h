@@ -32,6 +32,8 @@ struct step_w_variant {
   bool message = true;       // write "too many events" to the log at the stop
 };
 
+// Step W.  Shared records: writes `cat` (rows 1..ntot), `wdates` and `date`
+// (through read_cat); reads `ilog`.
 void step_w(const std::string& catfile, int itimeunit, int year0, float mag0, float depthmax,
             float tlearn, float tstart, float tend, const step_w_variant& v, int& nlearn,
             int& ntarget, int& ntot);
@@ -54,6 +56,7 @@ struct learning_variant {
   bool screen_line = false;
   bool limit = true;
 };
+// Shared records: writes `cat` (rows 1..nlearn) and `date`; reads `ilog`.
 int read_learning(const std::string& catfile, int itimeunit, int year0, float mag0,
                   float depthmax, float tlearn, float tstart, const learning_variant& v,
                   float* dep = nullptr);
@@ -61,6 +64,7 @@ int read_learning(const std::string& catfile, int itimeunit, int year0, float ma
 // The stop for rows i > j of `cat` out of time order (t(i) < t(j)), after
 // the caller has written its log lines: a line on standard error naming the
 // two events (with their dates from `wdates` when with_dates), stop_job.
+// Shared records: reads `cat` and `wdates`.
 [[noreturn]] void stop_time_order(int i, int j, bool with_dates);
 
 struct step_t_variant {
@@ -74,7 +78,8 @@ struct step_t_variant {
 
 // Fills the helpers and tpair (with the time-order check, which writes the
 // two offending rows to the log and stops), and r2pair in the space-time
-// model.
+// model.  Shared records: reads `cat`, `wdates` and `ilog`; writes `dtend`,
+// `dtstart`, `dmag`, `tpair`, `r2pair` and `rpair` (keep_rpair).
 void step_t(int nlearn, int ntot, float tstart, float tend, float mag0, int ispacetime,
             const step_t_variant& v);
 
@@ -85,4 +90,6 @@ enum class backev_formula {
 };
 // identify_cell for rows first..ntot, then backev at the target rows inside
 // the grid; returns nin_grid, the number of target events inside the grid.
+// Shared records: reads `cat`, `grid` and `grid2`; writes `igr` and
+// `backev`.
 int step_g2(int first, int nlearn, int ntot, int ncells, backev_formula f, float sum_mu);

@@ -15,9 +15,10 @@ namespace {
 
 // Opens the answers and the log of one run in `dir`.
 void open_run(const core_test::scratch& dir, const std::string& answers) {
-  ilog = log_unit;
-  open_unknown(ilog, dir.file("log.txt"));
-  open_old(answers_unit, dir.write("answers.txt", answers));
+  ilog = 0;
+  open_log(dir.file("log.txt"));
+  EXPECT_EQ(ilog, log_unit);
+  open_answers(dir.write("answers.txt", answers));
 }
 
 constexpr date_questions fitscore_questions{"enter the starting time of learning period",
