@@ -1,7 +1,7 @@
 // Distances of near points (a cosine above 0.99) come from a series for
-// acos under a rounding test; they must be the very floats of the library's
-// acos: every pair of the Miyagi 2003 catalogue and a million random pairs
-// from 1 m to 150 km apart.
+// acos under a rounding test, one pair at a time or a row at a time; they
+// must be the very floats of the library's acos: every pair of the Miyagi
+// 2003 catalogue and a million random pairs from 1 m to 150 km apart.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -38,23 +38,39 @@ TEST(DistNear, EveryMiyagiPairHasTheLibraryAcosDistance) {
     p.push_back(dist_prepare(static_cast<float>(v[6]), static_cast<float>(v[7])));
   }
   ASSERT_GT(p.size(), 2000u);
-  long wrong = 0;
-  for (size_t i = 1; i < p.size(); ++i)
-    for (size_t j = 0; j < i; ++j)
-      if (!same_bits(dist_pre(p[i], p[j]), with_library_acos(p[i], p[j]))) ++wrong;
+  long wrong = 0, wrong_row = 0;
+  std::vector<float> row(p.size());
+  for (size_t i = 1; i < p.size(); ++i) {
+    dist_row(p[i], p.data(), static_cast<int>(i), row.data());
+    for (size_t j = 0; j < i; ++j) {
+      const float want = with_library_acos(p[i], p[j]);
+      if (!same_bits(dist_pre(p[i], p[j]), want)) ++wrong;
+      if (!same_bits(row[j], want)) ++wrong_row;
+    }
+  }
   EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(wrong_row, 0);
 }
 
 TEST(DistNear, RandomNearPairsHaveTheLibraryAcosDistance) {
   std::mt19937 g(20031);
   std::uniform_real_distribution<float> lat(-85.0f, 85.0f), lon(0.0f, 360.0f), step(-1.0f, 1.0f);
   long wrong = 0;
-  for (int k = 0; k < 1000000; ++k) {
+  std::vector<dist_point> b(40);
+  std::vector<float> row(40);
+  for (int k = 0; k < 25000; ++k) {
     const float a = lat(g), o = lon(g);
-    const float scale = k % 3 == 0 ? 1.0f : (k % 3 == 1 ? 0.01f : 1e-5f);
     const dist_point A = dist_prepare(a, o);
-    const dist_point B = dist_prepare(a + step(g) * scale, o + step(g) * scale);
-    if (!same_bits(dist_pre(A, B), with_library_acos(A, B))) ++wrong;
+    for (int m = 0; m < 40; ++m) {
+      const float scale = m % 3 == 0 ? 1.0f : (m % 3 == 1 ? 0.01f : 1e-5f);
+      // Every fifth point sits on A itself.
+      b[m] = m % 5 == 4 ? A : dist_prepare(a + step(g) * scale, o + step(g) * scale);
+    }
+    dist_row(A, b.data(), 40, row.data());
+    for (int m = 0; m < 40; ++m) {
+      const float want = with_library_acos(A, b[m]);
+      if (!same_bits(dist_pre(A, b[m]), want) || !same_bits(row[m], want)) ++wrong;
+    }
   }
   EXPECT_EQ(wrong, 0);
 }
