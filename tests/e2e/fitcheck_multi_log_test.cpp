@@ -11,7 +11,7 @@ using e2e::workdir;
 // 0: the first background event of rank 1 is drawn in a cell of no
 // probability, and the simulation's record of it is added to the log
 // (it used to be lost, the process failing on a closed log).
-TEST(FitcheckMultiLog, NullProbabilityMetBySimulatingProcessIsLogged) {
+TEST(FitcheckMulti, NullProbabilityMetBySimulatingProcessIsLogged) {
   if (std::string(MPIEXEC).empty()) GTEST_SKIP() << "no MPI launcher";
   workdir w("fcm_null");
   const std::string data = std::string(TEST_DATA_DIR) + "/fitcheck/";
