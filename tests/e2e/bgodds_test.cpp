@@ -58,7 +58,7 @@ TEST(Bgodds, TwelveThousandLearningEventsStopAtOnce) {
     cat += line;
   }
   w.write("catalog.txt", cat);
-  ASSERT_EQ(w.run_program("bgodds"), 0) << w.read("stderr.txt");
+  ASSERT_EQ(w.run_program("bgodds"), status_job) << w.read("stderr.txt");
   const std::string log = w.read("logT.txt");
   EXPECT_NE(log.find(" ntot LEARNING       12000\n too many events\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("ntot TARGET"), std::string::npos);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fio.h"  // the exit statuses
 #include "test_files.h"
 
 namespace e2e {

@@ -153,10 +153,12 @@ TEST(Outlookmap, StopsAndCapacities) {
       cat += line;
     }
     w.write("catalog.txt", cat);
-    ASSERT_EQ(w.run_program("outlookmap"), 0) << w.read("stderr.txt");
+    ASSERT_EQ(w.run_program("outlookmap"), status_job) << w.read("stderr.txt");
     const std::string log = w.read("logF.txt");
     EXPECT_NE(log.find(" ntot LEARNING PHASE       12000\n too many events\n"), std::string::npos);
+    EXPECT_NE(w.read("stderr.txt").find("12000 or more events"), std::string::npos);
     EXPECT_FALSE(w.exists("sim_rates.txt"));
+    EXPECT_FALSE(w.exists("simN.txt"));
   }
   {
     workdir w("outlook_nsim");
@@ -172,7 +174,9 @@ TEST(Outlookmap, StopsAndCapacities) {
     prepare(w, "input_space.txt");
     w.write("input_FORE.txt", with_line("input_space.txt", 25, "0.04"));
     EXPECT_EQ(w.run_program("outlookmap"), 2);
-    EXPECT_NE(w.read("stderr.txt").find("not 9 per cell"), std::string::npos);
+    EXPECT_NE(w.read("stderr.txt").find("input_FORE.txt, line 25: sub-cells:"), std::string::npos)
+        << w.read("stderr.txt");
+    EXPECT_NE(w.read("stderr.txt").find("not the 9 per cell"), std::string::npos);
   }
 }
 
