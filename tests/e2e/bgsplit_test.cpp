@@ -17,12 +17,7 @@ void prepare(const workdir& w, const std::string& answers) {
   w.copy_in(std::string(TEST_DATA_DIR) + "/bgsplit/" + answers, "input_DECL.txt");
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
+using e2e::lines_of;
 
 // The answers file less its last two lines (the declustering answers), then
 // the given ones.

@@ -20,6 +20,7 @@
 #include "rnd.h"
 #include "shared.h"
 #include "spare.h"
+#include "test_text.h"
 
 namespace {
 
@@ -285,12 +286,7 @@ void run_grid_km(NodeGrid& ng, float area, const std::string& input) {
   close(saved);
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
+using testtext::lines_of;
 
 // A free-format record without its line end.
 std::string record(std::initializer_list<fitem> items) {

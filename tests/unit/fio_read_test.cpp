@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -23,8 +24,7 @@ class ReadFile : public testing::Test {
   }
   void TearDown() override {
     close_all_units();
-    std::remove(path_.c_str());
-    std::remove(dir_.c_str());
+    std::filesystem::remove_all(dir_);
   }
   // Writes the answers file and opens it on unit 4.
   void answers(const std::string& text) {

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -322,8 +323,7 @@ class UnitFiles : public testing::Test {
   }
   void TearDown() override {
     close_all_units();
-    std::remove((dir_ + "/out.txt").c_str());
-    std::remove(dir_.c_str());
+    std::filesystem::remove_all(dir_);
   }
   static std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -1,17 +1,16 @@
 // Adaptive bandwidths and the kernel-smoothed background map.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 
 #include "etas.h"
 #include "model_testcat.h"
+#include "test_text.h"
 
 namespace {
 
-uint32_t bits(float x) { return std::bit_cast<uint32_t>(x); }
+using testtext::bits;
 
 // The bandwidth growth exactly as the model defines it: grow by dpmin and
 // recount every other event until np of them lie in the closed disc.

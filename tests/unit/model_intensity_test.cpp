@@ -2,28 +2,17 @@
 // events on catalogues small enough to check by hand.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <numbers>
 
 #include "etas.h"
+#include "model_tables.h"
+#include "test_text.h"
 
 namespace {
 
-uint32_t bits(float x) { return std::bit_cast<uint32_t>(x); }
-
-// Clears the rows and pair entries the small catalogues use (the real-window
-// tests of this executable leave thousands of rows behind).
-void clear_tables() {
-  std::memset(&cat, 0, sizeof cat);
-  std::memset(backev, 0, sizeof backev);
-  std::memset(dmag, 0, sizeof dmag);
-  std::memset(dtend, 0, sizeof dtend);
-  std::memset(dtstart, 0, sizeof dtstart);
-  for (int l = 0; l <= 100; ++l) tpair[l] = r2pair[l] = rpair[l] = 0.0f;
-}
+using testtables::clear_tables;
+using testtext::bits;
 
 // Three events: times 1, 2, 3 (days), magnitudes 3.0, 4.0, 3.5, mag0 = 3,
 // at squared distances r2(2,1) = 4, r2(3,1) = 9, r2(3,2) = 1 km^2.

@@ -3,28 +3,21 @@
 // double-precision evaluation on a real catalogue window.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <numbers>
 #include <limits>
 #include <vector>
 
 #include "etas.h"
+#include "model_tables.h"
 #include "model_testcat.h"
+#include "test_text.h"
 
 namespace {
 
-uint32_t bits(float x) { return std::bit_cast<uint32_t>(x); }
-
-void clear_tables() {
-  std::memset(&cat, 0, sizeof cat);
-  std::memset(backev, 0, sizeof backev);
-  std::memset(dmag, 0, sizeof dmag);
-  std::memset(dtend, 0, sizeof dtend);
-  std::memset(dtstart, 0, sizeof dtstart);
-}
+using testtables::clear_tables;
+using testtext::bits;
 
 // n events one day apart, times 1..n, all of magnitude mag0; the first
 // nlearn are learning events; tstart = nlearn + 0.5, tend = n + 1.

@@ -1,13 +1,12 @@
 // The annealing scheme driven by stand-in likelihoods: the order of the
 // random draws, ties for the run best, convergence at step 11, restarts and
 // their bound, the temperature-step limit.
-#include <bit>
-#include <cstdint>
 
 #include "simann_testcat.h"
 
 namespace {
 using namespace simann_test;
+using testtext::bits;
 
 constexpr std::array<unsigned, 4> seed4 = {1u, 2u, 3u, 4u};
 
@@ -133,7 +132,6 @@ TEST_F(Scheme, ProposalsAndDownhillMovesToTheBit) {
   run(1, 0.5f, 2, recs, TMP);
   ASSERT_EQ(seen.size(), 22u);  // 11 steps of 2 sweeps
 
-  auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
   for (size_t k = 0; k < seen.size(); ++k) {
     const auto& sw = seen[k];
     const int it = static_cast<int>(k / 2) + 1;
