@@ -135,6 +135,29 @@ TEST(ModelLoglik, PoissonWindowBoundsAreStrict) {
   }
 }
 
+// The four scorers of one vector: the time-only and space-time routines and
+// their batched forms with a batch of one.
+enum class scorer { tm, tms, tm_mpi, tms_mpi };
+const char* name_of(scorer s) {
+  const char* names[] = {"fitscore_tm", "fitscore_tms", "fitscore_tm_mpi", "fitscore_tms_mpi"};
+  return names[static_cast<int>(s)];
+}
+struct score {
+  float expn, loglik;
+};
+score scored_by(scorer s, int iflag, int nlearn, int ntarget, const float* x, float tlength) {
+  float expn = 0, loglik = 0, ex[2] = {0, 0}, ll[2] = {0, 0};
+  switch (s) {
+    case scorer::tm: fitscore_tm(iflag, nlearn, ntarget, x, tlength, expn, loglik); break;
+    case scorer::tms: fitscore_tms(iflag, nlearn, ntarget, x, tlength, expn, loglik); break;
+    case scorer::tm_mpi: fitscore_tm_mpi(iflag, nlearn, ntarget, x, tlength, 1, ex, ll); break;
+    case scorer::tms_mpi: fitscore_tms_mpi(iflag, nlearn, ntarget, x, tlength, 1, ex, ll); break;
+  }
+  if (s == scorer::tm_mpi || s == scorer::tms_mpi) return {ex[1], ll[1]};
+  return {expn, loglik};
+}
+constexpr scorer all_scorers[] = {scorer::tm, scorer::tms, scorer::tm_mpi, scorer::tms_mpi};
+
 TEST(ModelLoglik, NonFiniteOrNegativeExpectedNumberIsRejected) {
   regular_catalogue(6, 2);
   const float inf = std::numeric_limits<float>::infinity();
@@ -143,48 +166,40 @@ TEST(ModelLoglik, NonFiniteOrNegativeExpectedNumberIsRejected) {
   const float cases[][2] = {{1.0f, inf}, {1.0f, nan}, {-1.0f, 4.0f}};
   for (const auto& cs : cases) {
     const float x[9] = {0, cs[0], 0.0f, 1.1f, 0.01f, 1.0f, 1.0f, 1.5f, 0.5f};
-    for (int iflag : {0, 1}) {
-      float expn, loglik, ex[2], ll[2];
-      fitscore_tm(iflag, 2, 4, x, cs[1], expn, loglik);
-      EXPECT_EQ(loglik, rejection) << "mu " << cs[0] << " tlength " << cs[1];
-      fitscore_tms(iflag, 2, 4, x, cs[1], expn, loglik);
-      EXPECT_EQ(loglik, rejection);
-      fitscore_tm_mpi(iflag, 2, 4, x, cs[1], 1, ex, ll);
-      EXPECT_EQ(ll[1], rejection);
-      fitscore_tms_mpi(iflag, 2, 4, x, cs[1], 1, ex, ll);
-      EXPECT_EQ(ll[1], rejection);
-    }
+    for (int iflag : {0, 1})
+      for (scorer s : all_scorers)
+        EXPECT_EQ(scored_by(s, iflag, 2, 4, x, cs[1]).loglik, rejection)
+            << name_of(s) << " iflag " << iflag << " mu " << cs[0] << " tlength " << cs[1];
   }
 }
 
 TEST(ModelLoglik, ZeroBackgroundScoredOnlyBySingleVectorRoutines) {
   regular_catalogue(6, 2);
   const float x[9] = {0, 0.0f, 0.5f, 1.1f, 0.01f, 1.0f, 1.0f, 1.5f, 0.5f};
-  float expn, loglik, ex[2], ll[2];
-  fitscore_tm(0, 2, 4, x, 5.5f, expn, loglik);
-  EXPECT_TRUE(std::isfinite(loglik));
-  EXPECT_NE(loglik, rejection);
-  fitscore_tms(0, 2, 4, x, 5.5f, expn, loglik);
-  EXPECT_TRUE(std::isfinite(loglik));
-  EXPECT_NE(loglik, rejection);
-  fitscore_tm_mpi(0, 2, 4, x, 5.5f, 1, ex, ll);
-  EXPECT_EQ(ll[1], rejection);
-  EXPECT_EQ(bits(ex[1]), bits(expn));
-  fitscore_tms_mpi(0, 2, 4, x, 5.5f, 1, ex, ll);
-  EXPECT_EQ(ll[1], rejection);
+  for (scorer s : all_scorers) {
+    const float loglik = scored_by(s, 0, 2, 4, x, 5.5f).loglik;
+    if (s == scorer::tm || s == scorer::tms) {
+      EXPECT_TRUE(std::isfinite(loglik)) << name_of(s);
+      EXPECT_NE(loglik, rejection) << name_of(s);
+    } else {
+      EXPECT_EQ(loglik, rejection) << name_of(s);
+    }
+  }
+  // The batch keeps the expected number of the vector it rejects.
+  EXPECT_EQ(bits(scored_by(scorer::tm_mpi, 0, 2, 4, x, 5.5f).expn),
+            bits(scored_by(scorer::tms, 0, 2, 4, x, 5.5f).expn));
 }
 
 TEST(ModelLoglik, NoTargetEventsGivesMinusExpectedNumber) {
   regular_catalogue(5, 5);
   const float x[9] = {0, 0.3f, 0.5f, 1.1f, 0.01f, 1.0f, 1.0f, 1.5f, 0.5f};
-  float expn, loglik, ex[2], ll[2];
-  fitscore_tm(0, 5, 0, x, 5.5f, expn, loglik);
+  const float expn = scored_by(scorer::tm, 0, 5, 0, x, 5.5f).expn;
   EXPECT_GT(expn, 0.0f);
-  EXPECT_EQ(loglik, -expn);
-  fitscore_tms(0, 5, 0, x, 5.5f, expn, loglik);
-  EXPECT_EQ(loglik, -expn);
-  fitscore_tms_mpi(0, 5, 0, x, 5.5f, 1, ex, ll);
-  EXPECT_EQ(ll[1], -expn);
+  for (scorer s : {scorer::tm, scorer::tms, scorer::tms_mpi}) {
+    const score r = scored_by(s, 0, 5, 0, x, 5.5f);
+    EXPECT_EQ(r.expn, expn) << name_of(s);
+    EXPECT_EQ(r.loglik, -expn) << name_of(s);
+  }
 }
 
 // ------------------------------------------------------------ real window
