@@ -37,7 +37,10 @@ TEST(Bgodds, NoTargetEventsWritesAnEmptyFileAndTheExpectedNumbers) {
   EXPECT_EQ(w.read("PROB_BACK.txt"), "");
   const std::string log = w.read("logT.txt");
   EXPECT_NE(log.find(" ntot TARGET           0\n"), std::string::npos) << log;
-  // expn, n_background = mu * 5 minutes, n_triggered.
+  // expn, n_background, n_triggered.  n_background = mu * (tend - tstart)
+  // = 0.5 * 0.00347900390625: the 5 minutes are the difference of two
+  // single-precision times near day 206.33 (5.01 minutes; mu times 5
+  // minutes exactly would be 1.7361E-03).
   EXPECT_NE(log.find("   1.73950195E-03"), std::string::npos) << log;
 }
 

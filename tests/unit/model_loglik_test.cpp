@@ -67,6 +67,21 @@ TEST(ModelLoglik, TimeOnlyByHand) {
   fitscore_tm(0, 1, 2, xpar, 2.5f, expn, loglik);
   EXPECT_EQ(bits(expn), bits(expn_want));
   EXPECT_EQ(bits(loglik), bits(s - expn_want));
+  // The float sums above pin the order of the terms; the same
+  // log-likelihood in double precision from the formula checks the terms:
+  // sum of ln(mu + k sum e^(alpha dm) (t - ti + c)^(-p)) minus mu (tend -
+  // tstart) + k sum e^(alpha dm) ((from - ti + c)^(1-p) - (tend - ti + c)^(1-p)) / (p - 1).
+  {
+    const double m = mu, kk = k, pp = p, cc = c, a = alpha;
+    auto g = [&](double dt, double dm) { return std::exp(a * dm) * std::pow(dt + cc, -pp); };
+    auto w = [&](double from, double to, double dm) {
+      return std::exp(a * dm) * (std::pow(from + cc, 1 - pp) - std::pow(to + cc, 1 - pp)) / (pp - 1);
+    };
+    const double sum_log = std::log(m + kk * g(1.0, 0.5)) + std::log(m + kk * (g(1.0, 0.0) + g(2.0, 0.5)));
+    const double integral = m * 2.5 + kk * (w(0.5, 3.0, 0.5) + w(0.0, 2.0, 0.0) + w(0.0, 1.0, 1.2));
+    EXPECT_NEAR(expn, integral, 1e-5 * integral);
+    EXPECT_NEAR(loglik, sum_log - integral, 1e-5 * std::fabs(sum_log - integral));
+  }
 
   // Without learning events the first target event has the background alone.
   dtstart[1] = 0.0f;
@@ -88,6 +103,8 @@ TEST(ModelLoglik, SpaceTimeSkipsEventsWithoutIntensity) {
   const float xpar[9] = {0, 0.5f, 0.2f, 1.1f, 0.01f, 1.3f, 0.9f, 1.7f, 0.6f};
   const float mu[2] = {0, xpar[1]}, k[2] = {0, xpar[2]}, p[2] = {0, xpar[3]}, c[2] = {0, xpar[4]};
   const float a[2] = {0, xpar[5]}, d[2] = {0, xpar[6]}, q[2] = {0, xpar[7]}, g[2] = {0, xpar[8]};
+  // The intensities are checked against their formula in the intensity
+  // tests; here the point is the skip and the order of the sum.
   static float lam[nevmax + 1];
   intensity_etas_ts_matrix(mu, k, p, c, a, d, q, g, 1, 3, 1, backev, lam);
   ASSERT_EQ(lam[1], 0.0f);
@@ -340,6 +357,9 @@ TEST(ModelProb, TriggeringShareAtTargetRows) {
   EXPECT_EQ(r[1], 7.0f);
   EXPECT_EQ(r[5], 7.0f);
   EXPECT_EQ(r[2], 1.0f);
+  // The share is (lambda - background) / lambda with the model's own
+  // intensities (checked against their formula in the intensity tests):
+  // the bits of that quotient are what the probability files hold.
   for (int j = 2; j <= 4; ++j) EXPECT_EQ(bits(r[j]), bits((lam[j] - backev[j] * 0.4f) / lam[j]));
   // One target event, nothing earlier, outside the grid: 0/0 stays NaN.
   regular_catalogue(1, 0);

@@ -123,7 +123,9 @@ TEST_F(Scheme, DrawOrderStartPointAndConvergenceAtStep11) {
 // that map to the bounds, y = sgn(v - 1/2) T ((1 + 1/T)^|2v - 1| - 1), all
 // in single precision; the temperature follows the cooling law.  Downhill
 // moves: one uniform r per sweep, and a candidate moves when
-// exp(-(ll - lnew)/T) > r.
+// exp(-(ll - lnew)/T) > r.  The replay keeps the scheme's order of
+// operations on purpose: the annealing path, and so every record of a run,
+// depends on each bit.  The bounds check does not depend on that order.
 TEST_F(Scheme, ProposalsAndDownhillMovesToTheBit) {
   const float sc[11] = {0, -0.5f, -1.0f, -2.0f, -4.0f, -8.0f, 0.0f, -0.1f, -0.2f, -3.0f, -6.0f};
   std::copy(std::begin(sc), std::end(sc), std::begin(lnew10));
@@ -148,6 +150,8 @@ TEST_F(Scheme, ProposalsAndDownhillMovesToTheBit) {
         const float sgT = v - 0.5f >= 0.0f ? sw.T : -sw.T;
         const float y = (powf(1.0f + rT, std::fabs(2.0f * v - 1.0f)) - 1.0f) * sgT;
         ASSERT_EQ(bits(sw.xp[l]), bits(R * y + x)) << "sweep " << k << " walker " << w + 1;
+        EXPECT_GE(sw.xp[l], lo - 1e-5f * R) << "sweep " << k << " walker " << w + 1;
+        EXPECT_LE(sw.xp[l], hi + 1e-5f * R) << "sweep " << k << " walker " << w + 1;
       }
   }
 
