@@ -5,7 +5,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "fio.h"
+#include "test_files.h"
 
 using namespace std::literals;
 
@@ -338,16 +338,9 @@ TEST(Formatted, ItemOfTheWrongKindIsAnError) {
 
 class UnitFiles : public testing::Test {
  protected:
-  std::string dir_;
-  void SetUp() override {
-    char tmpl[] = "/tmp/fio_test_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    close_all_units();
-    std::filesystem::remove_all(dir_);
-  }
+  testfiles::scratch scratch_{"fio_write"};  // removed with the fixture
+  std::string dir_ = scratch_.path().string();
+  void TearDown() override { close_all_units(); }
   static std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
