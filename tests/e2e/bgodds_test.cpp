@@ -7,9 +7,8 @@ namespace {
 using e2e::workdir;
 
 void prepare(const workdir& w, const std::string& answers) {
-  for (const char* f : {"catalog.txt", "grid.txt"})
-    w.copy_in(std::string(TEST_DATA_DIR) + "/bgsplit/" + f, f);
-  w.copy_in(std::string(TEST_DATA_DIR) + "/bgodds/" + answers, "input_T.txt");
+  w.copy_data("bgsplit", {"catalog.txt", "grid.txt"});
+  w.copy_data_as("bgodds/" + answers, "input_T.txt");
 }
 
 class BgoddsModels : public ::testing::TestWithParam<const char*> {};

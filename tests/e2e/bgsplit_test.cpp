@@ -12,9 +12,8 @@ namespace {
 using e2e::workdir;
 
 void prepare(const workdir& w, const std::string& answers) {
-  for (const char* f : {"catalog.txt", "grid.txt"})
-    w.copy_in(std::string(TEST_DATA_DIR) + "/bgsplit/" + f, f);
-  w.copy_in(std::string(TEST_DATA_DIR) + "/bgsplit/" + answers, "input_DECL.txt");
+  w.copy_data("bgsplit", {"catalog.txt", "grid.txt"});
+  w.copy_data_as("bgsplit/" + answers, "input_DECL.txt");
 }
 
 using e2e::lines_of;

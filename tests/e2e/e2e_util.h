@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #include "test_files.h"
@@ -34,6 +35,14 @@ class workdir : public testfiles::scratch {
   }
   void copy_in(const fs::path& from, const std::string& as) const {
     fs::copy_file(from, path() / as, fs::copy_options::overwrite_existing);
+  }
+  // The stored files of tests/data/<folder>, under their own names.
+  void copy_data(const std::string& folder, std::initializer_list<const char*> files) const {
+    for (const char* f : files) copy_in(fs::path(TEST_DATA_DIR) / folder / f, f);
+  }
+  // The stored file tests/data/<rel> as `as`.
+  void copy_data_as(const std::string& rel, const std::string& as) const {
+    copy_in(fs::path(TEST_DATA_DIR) / rel, as);
   }
   // Runs a command inside the directory with stdout and stderr captured in
   // files; returns the exit status.

@@ -9,11 +9,9 @@
 namespace {
 using e2e::workdir;
 
-const std::string data = std::string(TEST_DATA_DIR) + "/fitcheck/";
-
 void prepare(const workdir& w, const std::string& answers) {
-  for (const char* f : {"catalog.txt", "grid.txt"}) w.copy_in(data + f, f);
-  w.copy_in(data + answers, "input_LTEST.txt");
+  w.copy_data("fitcheck", {"catalog.txt", "grid.txt"});
+  w.copy_data_as("fitcheck/" + answers, "input_LTEST.txt");
 }
 
 // The answers file with line `n` (1-based) replaced.

@@ -11,9 +11,8 @@ namespace {
 using e2e::workdir;
 
 void prepare(const workdir& w, const std::string& answers) {
-  for (const char* f : {"catalog.txt", "grid.txt", "grid_far.txt"})
-    w.copy_in(std::string(TEST_DATA_DIR) + "/fitscore_scan/" + f, f);
-  w.copy_in(std::string(TEST_DATA_DIR) + "/fitscore_scan/" + answers, "input_LOGLIK_ERR.txt");
+  w.copy_data("fitscore_scan", {"catalog.txt", "grid.txt", "grid_far.txt"});
+  w.copy_data_as("fitscore_scan/" + answers, "input_LOGLIK_ERR.txt");
 }
 
 using e2e::rows_of;

@@ -7,9 +7,8 @@ namespace {
 using e2e::workdir;
 
 void prepare(const workdir& w, const std::string& answers) {
-  for (const char* f : {"catalog.txt", "grid.txt"})
-    w.copy_in(std::string(TEST_DATA_DIR) + "/fitscore/" + f, f);
-  w.copy_in(std::string(TEST_DATA_DIR) + "/fitscore/" + answers, "input_LOGLIK.txt");
+  w.copy_data("fitscore", {"catalog.txt", "grid.txt"});
+  w.copy_data_as("fitscore/" + answers, "input_LOGLIK.txt");
 }
 
 struct model_case {

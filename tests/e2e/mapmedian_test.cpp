@@ -14,11 +14,9 @@
 namespace {
 using e2e::workdir;
 
-const std::string data = std::string(TEST_DATA_DIR) + "/mapmedian/";
-
 // The answers file `answers` with its number of catalogues (line 3) set.
 void prepare(const workdir& w, const std::string& answers, int nsim) {
-  for (const char* f : {"catalog.txt", "grid.txt"}) w.copy_in(data + f, f);
+  w.copy_data("mapmedian", {"catalog.txt", "grid.txt"});
   w.write("input_RATIO.txt",
           e2e::with_line(e2e::expected("mapmedian/" + answers), 3, std::to_string(nsim)));
 }

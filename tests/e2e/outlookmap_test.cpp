@@ -14,9 +14,8 @@ namespace {
 using e2e::workdir;
 
 void prepare(const workdir& w, const std::string& answers) {
-  for (const char* f : {"catalog.txt", "grid.txt"})
-    w.copy_in(std::string(TEST_DATA_DIR) + "/outlookmap/" + f, f);
-  w.copy_in(std::string(TEST_DATA_DIR) + "/outlookmap/" + answers, "input_FORE.txt");
+  w.copy_data("outlookmap", {"catalog.txt", "grid.txt"});
+  w.copy_data_as("outlookmap/" + answers, "input_FORE.txt");
 }
 
 using e2e::rows_of;

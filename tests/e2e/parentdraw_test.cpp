@@ -17,9 +17,8 @@ constexpr std::size_t head_width = 74;  // the ten catalogue fields
 constexpr std::size_t rho_width = 15;
 
 void prepare(const workdir& w, const std::string& answers) {
-  for (const char* f : {"catalog.txt", "grid.txt"})
-    w.copy_in(std::string(TEST_DATA_DIR) + "/bgsplit/" + f, f);
-  w.copy_in(std::string(TEST_DATA_DIR) + "/parentdraw/" + answers, "input_I.txt");
+  w.copy_data("bgsplit", {"catalog.txt", "grid.txt"});
+  w.copy_data_as("parentdraw/" + answers, "input_I.txt");
 }
 
 using e2e::lines_of;

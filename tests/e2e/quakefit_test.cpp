@@ -141,9 +141,9 @@ TEST(Quakefit, TimeOnlyRecordsLogAndRecovery) {
 
 TEST(Quakefit, SpaceTimeWithBackgroundEstimationWritesShares) {
   workdir w("qf_space");
-  w.copy_in(std::string(TEST_DATA_DIR) + "/quakefit/catalog_space.txt", "catalog.txt");
-  w.copy_in(std::string(TEST_DATA_DIR) + "/quakefit/GRID_BACK.txt", "GRID_BACK.txt");
-  w.copy_in(std::string(TEST_DATA_DIR) + "/quakefit/input_space.txt", "input_QF.txt");
+  w.copy_data_as("quakefit/catalog_space.txt", "catalog.txt");
+  w.copy_data("quakefit", {"GRID_BACK.txt"});
+  w.copy_data_as("quakefit/input_space.txt", "input_QF.txt");
   ASSERT_EQ(w.run_program("quakefit"), 0) << w.read("stderr.txt");
   EXPECT_EQ(w.read("logE.txt"), e2e::expected("quakefit/logE_space.txt"));
 

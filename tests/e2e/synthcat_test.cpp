@@ -13,9 +13,8 @@ namespace {
 using e2e::workdir;
 
 void prepare(const workdir& w, const std::string& answers) {
-  for (const char* f : {"catalog.txt", "grid.txt", "grid_west.txt"})
-    w.copy_in(std::string(TEST_DATA_DIR) + "/synthcat/" + f, f);
-  w.copy_in(std::string(TEST_DATA_DIR) + "/synthcat/" + answers, "input_SIM.txt");
+  w.copy_data("synthcat", {"catalog.txt", "grid.txt", "grid_west.txt"});
+  w.copy_data_as("synthcat/" + answers, "input_SIM.txt");
 }
 
 using e2e::lines_of;
