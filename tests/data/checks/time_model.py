@@ -12,6 +12,8 @@ comparison this script makes itself:
   parentdraw/time/PROB_head.txt   1 - mu / lambda per target
   warptest/time/warptest.txt      transformed times (the integral of lambda
                                   from tstart to each target) and mu / lambda
+  fitscore_scan/time/LOGLIK_ERR   log-likelihood and expected number of each
+                                  of the 45 scanned parameter sets
 Usage: python3 time_model.py [tests/data folder]
 """
 import datetime
@@ -118,4 +120,28 @@ agree("warptest target events", str(len(target)), str(len(stored_tau)))
 agree("warptest transformed times within 0.005", True, worst <= 0.005)
 agree("warptest mu / lambda", [f"{mu / lam(t):.2f}" for t, _ in target],
       column("warptest/time/warptest.txt", -1))
+
+# fitscore_scan, time-only, on the same extract.  With p = 1 taken as
+# 1.000001 (1.00000095 in single precision) the Omori integral
+# ((a + c)^(1-p) - (b + c)^(1-p)) / (p - 1) divides a difference of two
+# single-precision numbers near 1 by 1e-6: the programs' expected numbers
+# keep only two or three digits there.  Elsewhere they agree to 1e-5.
+tl, ts, te = (days(2003, 2003, 7, d, h, 0, 0) for d, h in ((26, 0), (26, 12), (27, 0)))
+ev = window("fitscore_scan/catalog.txt", 2003, 2.5, 15.0, tl, ts, te)
+worst = {True: [0.0, 0.0], False: [0.0, 0.0]}
+for line in open(os.path.join(root, "fitscore_scan/time/LOGLIK_ERR.txt")):
+    f = [float(x) for x in line.split()]
+    mu, k, p, c, alpha = f[:5]
+    at_one = p == 1.0
+    expn, target, lam = model(ev, ts, te, mu, k, 1.00000095367431640625 if at_one else p, c,
+                              alpha, 2.5)
+    loglik = sum(math.log(lam(t)) for t, _ in target) - expn
+    w = worst[at_one]
+    w[0] = max(w[0], abs(loglik - f[5]) / abs(f[5]))
+    w[1] = max(w[1], abs(expn - f[6]) / f[6])
+print(f"fitscore_scan largest relative differences (loglik, expected number): "
+      f"p = 1: {worst[True][0]:.1e} {worst[True][1]:.1e}; "
+      f"p > 1: {worst[False][0]:.1e} {worst[False][1]:.1e}")
+agree("fitscore_scan within 1e-4 for p > 1 and 1e-2 for p = 1", True,
+      max(worst[False]) <= 1e-4 and max(worst[True]) <= 1e-2)
 sys.exit(1 if failures else 0)
