@@ -18,7 +18,7 @@ struct point {
 const std::vector<point>& events() {
   static const std::vector<point> p = [] {
     std::vector<point> v;
-    std::ifstream in(SHARED_DATA_DIR "/miyagi2003_aftershocks.txt");
+    std::ifstream in(DATA_DIR "/miyagi2003_aftershocks.txt");
     std::string line;
     while (v.size() < 2000 && std::getline(in, line)) {
       std::istringstream s(line);

@@ -38,8 +38,8 @@ inline const window& horus_window(int ntot, bool spacetime) {
   int day = 1;
   convers_date_time_day(2016, 2016, 8, day, 0, 0, 0.0f, t0);
   int ncat = 0;
-  read_cat(SHARED_DATA_DIR "/horus_central_italy.txt", 0, 2016, mag0, 1000.0f, t0, 1.0e9f, ncat, t,
-           ylat, xlon, xmag, dep);
+  read_cat(DATA_DIR "/horus_central_italy_2015_m20.txt", 0, 2016, mag0, 1000.0f, t0, 1.0e9f, ncat,
+           t, ylat, xlon, xmag, dep);
   if (ncat < ntot) {
     std::fprintf(stderr, "the window holds only %d events\n", ncat);
     std::exit(1);

@@ -77,8 +77,43 @@ unit_rec& reading_unit(int unit) {
   fatal("unit " + std::to_string(unit) + " is not open for reading");
 }
 
+// The answers file of each program: its example is examples/<program>/ and
+// its guide docs/<program>.md (the multi-process twins read the same answers
+// and share both).  A missing answers file is a new user's usual first fault.
+struct answers_help {
+  const char* file;
+  const char* program;
+};
+constexpr answers_help answers_table[] = {
+    {"inputb.txt", "floorscan"},
+    {"input_GRID.txt", "latlonmesh"},
+    {"input_QF.txt", "quakefit"},
+    {"input_LOGLIK.txt", "fitscore"},
+    {"input_LOGLIK_ERR.txt", "fitscore_scan"},
+    {"input_RES.txt", "warptest"},
+    {"input_LTEST.txt", "fitcheck"},
+    {"input_DECL.txt", "bgsplit"},
+    {"input_T.txt", "bgodds"},
+    {"input_I.txt", "parentdraw"},
+    {"input_KT.txt", "kintree"},
+    {"input_SIM.txt", "synthcat"},
+    {"input_FORE.txt", "outlookmap"},
+    {"input_RATIO.txt", "mapmedian"},
+};
+
+std::string answers_hint(std::string_view name) {
+  for (const answers_help& h : answers_table)
+    if (name == h.file)
+      return std::string("; an example answers file is examples/") + h.program + "/" + h.file +
+             ", see docs/" + h.program + ".md";
+  return {};
+}
+
 [[noreturn]] void open_failed(std::string_view name, const char* status, int err) {
-  fatal("cannot open file '" + std::string(name) + "' (status " + status + "): " + std::strerror(err));
+  std::string msg =
+      "cannot open file '" + std::string(name) + "' (status " + status + "): " + std::strerror(err);
+  if (err == ENOENT) msg += answers_hint(name);
+  fatal(msg);
 }
 
 void release(unit_rec& u) {

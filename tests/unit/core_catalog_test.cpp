@@ -154,8 +154,8 @@ TEST(ReadCat, RealCatalogueWindow) {
   convers_date_time_day(2016, 2017, 8, d2, 0, 0, 0.0f, tmax);
   EXPECT_EQ(tmin, 236.0f);
   EXPECT_EQ(tmax, 601.0f);
-  const int n = read(SHARED_DATA_DIR "/horus_central_italy.txt", 0, 2016, 2.5f, 1000.0f, tmin,
-                     tmax);
+  const int n =
+      read(DATA_DIR "/horus_central_italy_2015_m20.txt", 0, 2016, 2.5f, 1000.0f, tmin, tmax);
   EXPECT_EQ(n, 4002);
   for (int i = 1; i <= n; ++i) {
     ASSERT_GT(cat.t[i], tmin);

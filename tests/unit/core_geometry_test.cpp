@@ -58,8 +58,8 @@ void expect_pre_matches_dist(const std::vector<point>& p) {
 
 TEST(Dist, PreparedPointsGiveTheSameBitsAndSymmetry) {
   expect_pre_matches_dist(random_points(600, 12345));
-  const auto horus = catalogue_points(SHARED_DATA_DIR "/horus_central_italy.txt", 800);
-  const auto miyagi = catalogue_points(SHARED_DATA_DIR "/miyagi2003_aftershocks.txt", 800);
+  const auto horus = catalogue_points(DATA_DIR "/horus_central_italy_2015_m20.txt", 800);
+  const auto miyagi = catalogue_points(DATA_DIR "/miyagi2003_aftershocks.txt", 800);
   ASSERT_EQ(horus.size(), 800u);
   ASSERT_EQ(miyagi.size(), 800u);
   expect_pre_matches_dist(horus);

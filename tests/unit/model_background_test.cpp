@@ -76,7 +76,7 @@ TEST(ModelBandwidth, FastEqualsLiteralOnRealCatalogue) {
   // drift from the multiples.
   model_test::window w;
   const float tlearn = static_cast<float>(model_test::days_since(2016, 2016, 8, 24, 0, 0, 0));
-  ASSERT_TRUE(model_test::load_window(SHARED_DATA_DIR "/horus_central_italy.txt", 2016, 2.5f,
+  ASSERT_TRUE(model_test::load_window(DATA_DIR "/horus_central_italy_2015_m20.txt", 2016, 2.5f,
                                       tlearn, 1e9f, 1e9f, 1500, true, w));
   ASSERT_EQ(w.nlearn, 1500);
   const int nl = 600, nt = 900;

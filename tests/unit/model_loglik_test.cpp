@@ -227,7 +227,7 @@ class RealWindow : public ::testing::Test {
   void SetUp() override {
     const float tstart = static_cast<float>(model_test::days_since(2015, 2016, 10, 1, 0, 0, 0));
     const float tend = static_cast<float>(model_test::days_since(2015, 2016, 12, 1, 0, 0, 0));
-    ok_ = model_test::load_window(SHARED_DATA_DIR "/horus_central_italy.txt", 2015, 2.5f, 0.0f,
+    ok_ = model_test::load_window(DATA_DIR "/horus_central_italy_2015_m20.txt", 2015, 2.5f, 0.0f,
                                   tstart, tend, 11999, true, w_);
     for (int i = w_.nlearn + 1; i <= w_.nlearn + w_.ntarget; ++i)
       backev[i] = 1.0f / 9000.0f;  // a uniform density over about 9000 km^2

@@ -1,0 +1,62 @@
+// Every program started without its answers file stops with status 2 and
+// names the example answers file and the guide page; the example it names
+// is in the repository.
+#include <filesystem>
+
+#include "e2e_util.h"
+
+namespace {
+using e2e::workdir;
+
+struct program_answers {
+  const char* program;
+  const char* answers;
+  const char* example;  // the folder under examples/ and the guide page
+};
+
+constexpr program_answers programs[] = {
+    {"floorscan", "inputb.txt", "floorscan"},
+    {"latlonmesh", "input_GRID.txt", "latlonmesh"},
+    {"quakefit", "input_QF.txt", "quakefit"},
+    {"quakefit_multi", "input_QF.txt", "quakefit"},
+    {"fitscore", "input_LOGLIK.txt", "fitscore"},
+    {"fitscore_scan", "input_LOGLIK_ERR.txt", "fitscore_scan"},
+    {"warptest", "input_RES.txt", "warptest"},
+    {"fitcheck", "input_LTEST.txt", "fitcheck"},
+    {"fitcheck_multi", "input_LTEST.txt", "fitcheck"},
+    {"bgsplit", "input_DECL.txt", "bgsplit"},
+    {"bgodds", "input_T.txt", "bgodds"},
+    {"parentdraw", "input_I.txt", "parentdraw"},
+    {"parentdraw_multi", "input_I.txt", "parentdraw"},
+    {"kintree", "input_KT.txt", "kintree"},
+    {"synthcat", "input_SIM.txt", "synthcat"},
+    {"outlookmap", "input_FORE.txt", "outlookmap"},
+    {"outlookmap_multi", "input_FORE.txt", "outlookmap"},
+    {"mapmedian", "input_RATIO.txt", "mapmedian"},
+};
+
+TEST(MissingAnswers, MessageNamesTheExampleAndTheGuide) {
+  const e2e::fs::path source = e2e::fs::path(TEST_DATA_DIR) / ".." / "..";
+  for (const auto& p : programs) {
+    if (!e2e::fs::exists(e2e::fs::path(BIN_DIR) / p.program)) continue;  // built without MPI
+    workdir w(std::string("missing_") + p.program);
+    ASSERT_EQ(w.run_program(p.program), 2) << p.program;
+    const std::string example = std::string("examples/") + p.example + "/" + p.answers;
+    EXPECT_EQ(w.read("stderr.txt"), std::string("error: cannot open file '") + p.answers +
+                                         "' (status old): No such file or directory; an example "
+                                         "answers file is " + example + ", see docs/" +
+                                         p.example + ".md\n")
+        << p.program;
+    EXPECT_TRUE(e2e::fs::exists(source / example)) << example;
+  }
+}
+
+// A catalogue or grid file that is missing gets no such hint.
+TEST(MissingAnswers, OtherFilesGetNoHint) {
+  workdir w("missing_catalogue");
+  w.write("input_KT.txt", "1\n");
+  ASSERT_EQ(w.run_program("kintree"), 2);
+  EXPECT_EQ(w.read("stderr.txt").find("examples/"), std::string::npos) << w.read("stderr.txt");
+}
+
+}  // namespace
