@@ -135,6 +135,8 @@ TEST(Trainv, NoMoveAndNorthwardMove) {
       trainv(lon0, lat0, lon, lat, 0.0f, 25.0f);
       EXPECT_EQ(lon, lon0);
       EXPECT_EQ(lat, (25.0f * rho) / r + lat0);
+      // 25 km along a meridian of a sphere of 6367 km: 0.22497 degrees.
+      EXPECT_NEAR(lat - lat0, 25.0 / 6367.0 * 180.0 / 3.14159265358979, 2e-5);
     }
 }
 
