@@ -25,14 +25,6 @@ int father[nevmax + 1];
 int igrs[nevmax + 1];        // cell of each simulated event
 dist_point pos[nevmax + 1];  // per-row part of the distances
 
-// A number as text for a message.
-std::string num(float v) {
-  std::string s = free_record({v});
-  const auto a = s.find_first_not_of(' ');
-  const auto b = s.find_last_not_of(" \n");
-  return a == std::string::npos ? s : s.substr(a, b - a + 1);
-}
-
 constexpr int resunit_single = 3;
 constexpr int resunit_multi = 29;
 

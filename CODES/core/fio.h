@@ -23,8 +23,15 @@ constexpr int screen = 6;  // standard output
 // ---------------------------------------------------------------- units
 // status "old": the file must exist; opened for reading.
 void open_old(int unit, std::string_view name);
+// The same for a file whose absence the caller reports itself: returns ""
+// when the file is open on the unit, else the reason it cannot be read
+// ("No such file or directory", "Is a directory", ...), with no unit open.
+std::string try_open_old(int unit, std::string_view name);
 // status "unknown": created, or its old contents replaced; opened for writing.
 void open_unknown(int unit, std::string_view name);
+// Opened for writing at the end of the file, created when missing (a log
+// that several stages add to).
+void open_append(int unit, std::string_view name);
 void close_unit(int unit);
 void close_all_units();
 bool unit_is_open(int unit);
@@ -32,10 +39,17 @@ bool unit_is_open(int unit);
 // Stops.  stop_run ends the program normally (exit status 0) after the
 // stop hook (set by the multi-process programs to leave the MPI world) and
 // after closing every open unit, keeping everything written.  fatal writes
-// "error: " + msg on standard error, closes the units and exits with 2.
+// "error: " + msg on standard error and exits with 2.  A failed stop (fatal,
+// stop_job) removes the files opened with open_unknown that are still open,
+// the result files it would leave empty or cut (never the log on log_unit,
+// files opened with open_append, or what is no regular file), closes the
+// other units and calls the stop hook before it exits.
 extern void (*stop_hook)();
 [[noreturn]] void stop_run();
 [[noreturn]] void fatal(std::string_view msg);
+// The stop of the guards of the generator and of the spare routines:
+// "STOP " + text on standard error, then stop_run.
+[[noreturn]] void stop_text(std::string_view text);
 
 // Exit statuses: 0 the job is done; 2 the input could not be read or cannot
 // describe a job (fatal); 3 the input was read but its data did not allow
@@ -66,12 +80,21 @@ using rtarget = std::variant<int*, float*, double*>;
 // value: returns false when eof_ok, else fails with an error.  A value that
 // cannot be read as its kind (an integer must be written as an integer; a
 // real may be integer, decimal or exponent form, d/D exponents accepted)
-// always fails with an error.
+// always fails with an error.  The end of the file inside a record (some
+// values read) is blamed on the line of the last value found.
 bool read_items(int unit, std::string_view what, std::initializer_list<rtarget> items,
                 bool eof_ok = false);
 // The same for a record of a run-time number of values.
 bool read_items(int unit, std::string_view what, std::span<const rtarget> items,
                 bool eof_ok = false);
+
+// One record of a file whose records are lines (catalogue and grid
+// files): the values of the next line that is not blank, extra values
+// ignored.  Returns false at the end of the file.  A line with fewer values
+// than items fails with an error naming the first missing item
+// (names[k] names item k), a value that cannot be read names its item.
+bool read_record(int unit, std::string_view what, std::span<const rtarget> items,
+                 std::span<const std::string_view> names);
 
 template <class... T>
 void read_free(int unit, std::string_view what, T&... v) {
@@ -120,3 +143,8 @@ void wfmt(int unit, std::string_view format, const T&... v) {
 }
 // Raw text, exactly as given (no leading blank, no newline added).
 void write_raw(int unit, std::string_view text);
+
+// ------------------------------------------------------------- messages
+// A real for a message: the shortest decimal form that reads back as the
+// same single-precision value ("0.1", "3", "1e-05", "inf").
+std::string num(float v);

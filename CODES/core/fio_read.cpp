@@ -30,12 +30,6 @@ const char* kind_name(const rtarget& t) {
   return "a real number";
 }
 
-[[noreturn]] void bad_value(const line_view& line, std::string_view what, const rtarget& t,
-                            std::string_view token) {
-  fatal(*line.file + ", line " + std::to_string(line.number) + ": expected " + kind_name(t) + " for " +
-        std::string(what) + ", found '" + std::string(token) + "'");
-}
-
 // Optional sign and digits only; false on anything else or on overflow.
 bool parse_int(std::string_view s, int& out) {
   std::size_t i = 0;
@@ -106,53 +100,105 @@ bool store(const rtarget& t, std::string_view token) {
 
 }  // namespace
 
+namespace {
+
+// What a message calls item k of a read: its own name when the read names
+// its items, else the name of the whole read.
+std::string item_name(std::string_view what, std::span<const std::string_view> names,
+                      std::size_t k) {
+  if (k < names.size()) return std::string(names[k]) + " in the " + std::string(what);
+  return std::string(what);
+}
+
+[[noreturn]] void at_line(const line_view& line, const std::string& msg) {
+  fatal(*line.file + ", line " + std::to_string(line.number) + ": " + msg);
+}
+
+// Values of one line into items[k..]; returns the index after the last
+// item filled.  found_any is set when the line holds a value.
+std::size_t take_line(const line_view& line, std::string_view what,
+                      std::span<const rtarget> items, std::span<const std::string_view> names,
+                      std::size_t k) {
+  const char* p = line.data;
+  const char* const end = p + line.size;
+  bool comma_pending = true;  // a comma now would give an empty value
+  while (k < items.size()) {
+    while (p < end && is_blank(*p)) ++p;
+    if (p == end) break;
+    if (*p == ',') {
+      if (comma_pending) at_line(line, "empty value while reading " + item_name(what, names, k));
+      comma_pending = true;
+      ++p;
+      continue;
+    }
+    const char* q = p;
+    while (q < end && !is_blank(*q) && *q != ',') ++q;
+    const std::string_view token(p, static_cast<std::size_t>(q - p));
+    if (!store(items[k], token))
+      at_line(line, std::string("expected ") + kind_name(items[k]) + " for " +
+                        item_name(what, names, k) + ", found '" + std::string(token) + "'");
+    ++k;
+    p = q;
+    // A comma right after the value is its separator; a second one would
+    // give an empty value.
+    while (p < end && is_blank(*p)) ++p;
+    comma_pending = p < end && *p == ',';
+    if (comma_pending) ++p;
+  }
+  return k;
+}
+
+bool line_is_blank(const line_view& line) {
+  for (std::size_t i = 0; i < line.size; ++i)
+    if (!is_blank(line.data[i])) return false;
+  return true;
+}
+
+}  // namespace
+
 bool read_items(int unit, std::string_view what, std::initializer_list<rtarget> items, bool eof_ok) {
   return read_items(unit, what, std::span<const rtarget>(items.begin(), items.size()), eof_ok);
 }
 
 bool read_items(int unit, std::string_view what, std::span<const rtarget> items, bool eof_ok) {
   line_view line{};
-  auto item = items.begin();
-  if (item == items.end()) {
+  if (items.empty()) {
     // A read with no item still passes over one record.
     if (!fio_detail::next_line(unit, line) && !eof_ok)
-      fatal(*line.file + ", line " + std::to_string(line.number) + ": end of file while reading " + std::string(what));
+      at_line(line, "end of file while reading " + std::string(what));
     return line.data != nullptr;
   }
-  bool comma_pending = true;  // a comma now would give an empty value
-  while (item != items.end()) {
+  std::size_t k = 0;
+  long last_value_line = 0;  // the line that gave the latest value
+  while (k < items.size()) {
     if (!fio_detail::next_line(unit, line)) {
       if (eof_ok) return false;
-      fatal(*line.file + ", line " + std::to_string(line.number) + ": end of file while reading " + std::string(what));
+      if (k == 0) at_line(line, "end of file while reading " + std::string(what));
+      // The record began and the file ended inside it: the fault is on the
+      // line that holds its last value.
+      line.number = last_value_line;
+      at_line(line, "end of file while reading " + std::string(what) + ": the record ends after " +
+                        std::to_string(k) + " of its " + std::to_string(items.size()) + " values");
     }
-    const char* p = line.data;
-    const char* const end = p + line.size;
-    while (item != items.end()) {
-      while (p < end && is_blank(*p)) ++p;
-      if (p == end) break;
-      if (*p == ',') {
-        if (comma_pending)
-          fatal(*line.file + ", line " + std::to_string(line.number) + ": empty value while reading " +
-                std::string(what));
-        comma_pending = true;
-        ++p;
-        continue;
-      }
-      const char* q = p;
-      while (q < end && !is_blank(*q) && *q != ',') ++q;
-      const std::string_view token(p, static_cast<std::size_t>(q - p));
-      if (!store(*item, token)) bad_value(line, what, *item, token);
-      ++item;
-      p = q;
-      // A comma right after the value is its separator; a second one would
-      // give an empty value.
-      while (p < end && is_blank(*p)) ++p;
-      comma_pending = p < end && *p == ',';
-      if (comma_pending) ++p;
-    }
-    // A line end is a separator of its own; it never makes an empty value.
-    comma_pending = false;
+    const std::size_t before = k;
+    k = take_line(line, what, items, {}, k);
+    if (k > before) last_value_line = line.number;
   }
+  return true;
+}
+
+bool read_record(int unit, std::string_view what, std::span<const rtarget> items,
+                 std::span<const std::string_view> names) {
+  line_view line{};
+  do {
+    if (!fio_detail::next_line(unit, line)) return false;
+  } while (line_is_blank(line));
+  const std::size_t k = take_line(line, what, items, names, 0);
+  if (k < items.size())
+    at_line(line, "the " + std::string(what) + " has " + std::to_string(k) + " of its " +
+                      std::to_string(items.size()) + " values: " +
+                      (k < names.size() ? "the " + std::string(names[k]) : std::string("a value")) +
+                      " is missing (a record is one line)");
   return true;
 }
 

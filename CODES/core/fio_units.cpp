@@ -1,5 +1,6 @@
 // Unit table: numbered files, standard input and output, and the two ways
 // of stopping a program.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "fio.h"
+#include "units.h"
 
 void (*stop_hook)() = nullptr;
 
@@ -37,6 +39,7 @@ struct unit_rec {
   std::string name;
   bool for_reading = false;
   bool owned = true;  // ours to close (not standard input)
+  bool created = false;  // a regular file this run created or replaced (open_unknown)
   long lines = 0;     // lines read so far
   char* line = nullptr;
   std::size_t capacity = 0;
@@ -163,23 +166,56 @@ std::FILE* writing_file(int unit) {
 }  // namespace fio_detail
 
 namespace {
-void open_unit(int unit, std::string_view name, bool for_reading) {
+enum class open_mode { read, replace, append };
+
+void open_unit(int unit, std::string_view name, open_mode mode) {
   close_unit(unit);
   const std::string path(name);
-  std::FILE* f = std::fopen(path.c_str(), for_reading ? "r" : "w");
-  if (!f) open_failed(name, for_reading ? "old" : "unknown", errno);
+  static const char* const modes[] = {"r", "w", "a"};
+  std::FILE* f = std::fopen(path.c_str(), modes[static_cast<int>(mode)]);
+  if (!f)
+    open_failed(name, mode == open_mode::read ? "old" : mode == open_mode::replace ? "unknown"
+                                                                                   : "append",
+                errno);
   std::setvbuf(f, nullptr, _IOFBF, file_buffer);
   unit_rec& u = table()[unit];
   u.file = f;
   u.name = path;
-  u.for_reading = for_reading;
+  u.for_reading = mode == open_mode::read;
   u.owned = true;
+  struct stat st {};
+  u.created = mode == open_mode::replace && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// At a failed stop, the result files still open for writing are empty or
+// partial: they are removed, so that no later program takes them for
+// results.  The log (which tells what happened), files opened for appending
+// and anything that is not a regular file this run created stay.
+void remove_unfinished() {
+  for (auto& [unit, u] : table()) {
+    if (u.for_reading || !u.created || unit == log_unit || !u.file) continue;
+    release(u);
+    std::remove(u.name.c_str());
+  }
 }
 }  // namespace
 
-void open_old(int unit, std::string_view name) { open_unit(unit, name, true); }
+void open_old(int unit, std::string_view name) { open_unit(unit, name, open_mode::read); }
 
-void open_unknown(int unit, std::string_view name) { open_unit(unit, name, false); }
+std::string try_open_old(int unit, std::string_view name) {
+  const std::string path(name);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return std::strerror(errno);
+  std::fclose(f);
+  open_old(unit, name);
+  return "";
+}
+
+void open_unknown(int unit, std::string_view name) { open_unit(unit, name, open_mode::replace); }
+
+void open_append(int unit, std::string_view name) { open_unit(unit, name, open_mode::append); }
 
 void close_unit(int unit) {
   auto& units = table();
@@ -210,6 +246,13 @@ void stop_run() {
   std::exit(0);
 }
 
+void stop_text(std::string_view text) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "STOP %.*s\n", static_cast<int>(text.size()), text.data());
+  std::fflush(stderr);
+  stop_run();
+}
+
 namespace {
 [[noreturn]] void fail(const char* prefix, std::string_view msg, int status) {
   // Screen output first, so that the message is the last thing a user sees.
@@ -218,7 +261,9 @@ namespace {
   std::fflush(stderr);
   if (!stopping) {
     stopping = true;
+    remove_unfinished();
     close_all_units();
+    if (stop_hook) stop_hook();
   }
   std::exit(status);
 }

@@ -1,6 +1,7 @@
 // Record writing: free format (list-directed, as gfortran writes it) and
 // formatted output from Fortran format strings.
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -600,4 +601,10 @@ void write_items_fmt(int unit, std::string_view format, std::span<const fitem> i
 void write_raw(int unit, std::string_view text) {
   std::FILE* f = fio_detail::writing_file(unit);
   std::fwrite(text.data(), 1, text.size(), f);
+}
+
+std::string num(float v) {
+  char text[32];
+  const auto r = std::to_chars(text, text + sizeof text, v);
+  return std::string(text, r.ptr);
 }

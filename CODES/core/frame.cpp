@@ -4,25 +4,33 @@
 
 #include "fio.h"
 #include "library.h"
+#include "shared.h"
+
+void open_log(std::string_view name) {
+  ilog = log_unit;
+  open_unknown(ilog, name);
+}
+
+void open_answers(std::string_view name) { open_old(answers_unit, name); }
 
 int ask_int(std::string_view question, std::string_view what) {
   wfree(ilog, question);
   int v = 0;
-  read_free(4, what, v);
+  read_free(answers_unit, what, v);
   wfree(ilog, v);
   return v;
 }
 
 int answer_int(std::string_view label, std::string_view what) {
   int v = 0;
-  read_free(4, what, v);
+  read_free(answers_unit, what, v);
   wfree(ilog, label, v);
   return v;
 }
 
 float answer_real_free(std::string_view label, std::string_view what) {
   float v = 0;
-  read_free(4, what, v);
+  read_free(answers_unit, what, v);
   wfree(ilog, label, v);
   return v;
 }
@@ -30,7 +38,7 @@ float answer_real_free(std::string_view label, std::string_view what) {
 float answer_real(std::string_view format, std::string_view label, std::string_view what,
                   float (*fix)(float)) {
   float v = 0;
-  read_free(4, what, v);
+  read_free(answers_unit, what, v);
   if (fix) v = fix(v);
   wfmt(ilog, format, label, v);
   return v;
@@ -38,13 +46,13 @@ float answer_real(std::string_view format, std::string_view label, std::string_v
 
 std::string ask_text(std::string_view question, int width, int length, std::string_view what) {
   wfree(ilog, question);
-  std::string text = read_text(4, width, length, what);
+  std::string text = read_text(answers_unit, width, length, what);
   wfree(ilog, text);
   return text;
 }
 
 std::string answer_text(std::string_view label, int length, std::string_view what) {
-  std::string text = read_text(4, 200, length, what);
+  std::string text = read_text(answers_unit, 200, length, what);
   wfmt(ilog, "(a30 a200)", label, text);
   return text;
 }
@@ -73,24 +81,122 @@ date_answer read_date(int unit, std::string_view what, int itimeunit, int& year0
 
 float ask_date(int unit, std::string_view question, std::string_view what, int itimeunit,
                int& year0, bool sets_year0, bool echo_time) {
+  return ask_date_answer(unit, question, what, itimeunit, year0, sets_year0, echo_time).t;
+}
+
+float ask_date_then_convert(int unit, std::string_view question, std::string_view what,
+                            int itimeunit, int& year0, bool sets_year0) {
+  return ask_date_answer_then_convert(unit, question, what, itimeunit, year0, sets_year0).t;
+}
+
+date_answer ask_date_answer(int unit, std::string_view question, std::string_view what,
+                            int itimeunit, int& year0, bool sets_year0, bool echo_time) {
   wfree(ilog, question);
   const date_answer d = read_date(unit, what, itimeunit, year0, sets_year0);
   if (echo_time)
     wfree(ilog, d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec, d.t);
   else
     wfree(ilog, d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec);
-  return d.t;
+  return d;
 }
 
-float ask_date_then_convert(int unit, std::string_view question, std::string_view what,
-                            int itimeunit, int& year0, bool sets_year0) {
+date_answer ask_date_answer_then_convert(int unit, std::string_view question,
+                                         std::string_view what, int itimeunit, int& year0,
+                                         bool sets_year0) {
   wfree(ilog, question);
   date_answer d{};
   read_free(unit, what, d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec);
   wfree(ilog, d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec);
   if (sets_year0) year0 = d.iyear;
   convers_date_time(itimeunit, year0, d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec, d.t);
-  return d.t;
+  return d;
+}
+
+int answer_spacetime() { return ask_int("space and time? (yes=1,no=0)", "ispacetime"); }
+
+int answer_timeunit() { return ask_int("Time unit: days or years?(0=d,1=y)", "itimeunit"); }
+
+std::string answer_catalogue(std::string_view question, int width) {
+  return ask_text(question, width, 200, "catfile");
+}
+
+void answer_mag0_depthmax(window_answers& w, std::string_view format) {
+  w.mag0 = answer_real(format, "mag0", "mag0");
+  w.depthmax = answer_real(format, "depthmax", "depthmax");
+}
+
+void answer_window_dates(window_answers& w, const date_questions& q, bool echo_time) {
+  const date_answer learn =
+      ask_date_answer(answers_unit, q.learn, "tlearn", w.itimeunit, w.year0, true, echo_time);
+  const date_answer start =
+      ask_date_answer(answers_unit, q.start, "tstart", w.itimeunit, w.year0, false, echo_time);
+  check_learning_start(answers_unit, learn, start);
+  const date_answer end =
+      ask_date_answer(answers_unit, q.end, "tend", w.itimeunit, w.year0, false, echo_time);
+  check_window_end(answers_unit, start, end);
+  w.tlearn = learn.t;
+  w.tstart = start.t;
+  w.tend = end.t;
+}
+
+namespace {
+// A date as answered (day 0 shown as 1), for messages.
+std::string date_text(const date_answer& d) {
+  return std::to_string(d.iyear) + " " + std::to_string(d.imonth) + " " + std::to_string(d.iday) +
+         " " + std::to_string(d.ihour) + " " + std::to_string(d.imin) + " " + num(d.sec);
+}
+}  // namespace
+
+void check_learning_start(int unit, const date_answer& learn, const date_answer& start) {
+  if (learn.t > start.t)
+    answer_fault(unit, "the learning period starts at " + date_text(learn) +
+                           ", after the target period, which starts at " + date_text(start) +
+                           "; the learning start must not be later than the target start");
+}
+
+void check_window_end(int unit, const date_answer& start, const date_answer& end) {
+  if (end.t < start.t)
+    answer_fault(unit, "the window ends at " + date_text(end) + ", before it starts at " +
+                           date_text(start) + "; the end date must not be earlier than the start");
+}
+
+void check_magmax(int unit, float mag0, float magmax) {
+  if (!(magmax > mag0))
+    answer_fault(unit, "magmax " + num(magmax) + " is not above mag0 " + num(mag0) +
+                           "; the simulated magnitudes lie between mag0 and magmax");
+}
+
+void check_cell_side(int unit, float step) {
+  if (!(step > 0.0f))
+    answer_fault(unit, "the cell side STEP is " + num(step) + " degrees; it must be above 0");
+}
+
+simulation_answers answer_simulation_params(bool sim_learning, bool spacetime,
+                                            bool q_fixed_before_echo) {
+  auto param = [](const char* label, const char* what) {
+    return answer_real("(a12 g15.4)", label, what);
+  };
+  simulation_answers a;
+  if (sim_learning)
+    a.sim_learning_length = param("time lenght simulated learning period", "sim_learning_length");
+  answer_time_params(par.mu, par.k, par.p, par.c, par.alpha);
+  if (spacetime) {
+    par.d = param("d", "d");
+    par.q = fix_q(answer_real("(a12 g15.4)", "q", "q", q_fixed_before_echo ? fix_q : nullptr));
+    par.gamma = param("gamma", "gamma");
+  }
+  par.bvalue = param("bvalue", "bvalue");
+  if (spacetime) {
+    a.step = param("STEP", "step");
+    check_cell_side(answers_unit, a.step);
+  }
+  return a;
+}
+
+void stop_if_mu_zero() {
+  if (par.mu != 0.0f) return;
+  wfmt(ilog, "(a12 g15.4)", "mu equal to 0", par.mu);
+  stop_job("mu is 0: with no background rate there is nothing to simulate; give mu above 0");
 }
 
 float fix_p(float p) { return p == 1.0f ? 1.000001f : p; }
@@ -103,8 +209,9 @@ void fix_q_bounds(float& qmin, float& qmax) {
 }
 
 std::string numbered_name(std::string_view prefix, int n) {
-  if (n < 1 || n > 99999) fatal("numbered file name: number " + std::to_string(n) +
-                                " outside 1..99999 for prefix '" + std::string(prefix) + "'");
+  if (n < 1 || n > numbered_max)
+    fatal("numbered file name: number " + std::to_string(n) + " outside 1.." +
+          std::to_string(numbered_max) + " for prefix '" + std::string(prefix) + "'");
   char text[8];
   std::snprintf(text, sizeof text, "%5d", n);
   // Count the decimal digits as the single-precision value of n drops

@@ -4,6 +4,18 @@
 #include <string>
 #include <string_view>
 
+#include "units.h"
+
+// Shared records: every answer reads the answers unit and writes its echo
+// to the log unit `ilog`; answer_simulation_params writes `par`,
+// stop_if_mu_zero reads it.
+//
+// The frame's two files: open_log sets ilog to log_unit and opens the log
+// (status "unknown"); open_answers opens the answers file on answers_unit
+// (status "old").
+void open_log(std::string_view name);
+void open_answers(std::string_view name);
+
 // Answers read as free-format values from unit 4 and echoed on the log.
 // ask_int: the question as a free-format line, one integer read, the value
 // echoed as a free-format line.
@@ -50,6 +62,83 @@ float ask_date(int unit, std::string_view question, std::string_view what, int i
 // and the date is converted after the echo.
 float ask_date_then_convert(int unit, std::string_view question, std::string_view what,
                             int itimeunit, int& year0, bool sets_year0);
+
+// The same two date answers returning the date as answered beside its
+// time, for the window checks below.
+date_answer ask_date_answer(int unit, std::string_view question, std::string_view what,
+                            int itimeunit, int& year0, bool sets_year0, bool echo_time);
+date_answer ask_date_answer_then_convert(int unit, std::string_view question,
+                                         std::string_view what, int itimeunit, int& year0,
+                                         bool sets_year0);
+
+// ------------------------------------------------------- window answers
+// The answers that describe the window of events a job works on.  Every
+// catalogue program asks for them in its own order and with its own
+// questions and echoes, so each piece below reads and echoes one group on
+// the log, and each program calls them in its order.
+struct window_answers {
+  int ispacetime = 0;  // 1 space-time model; any other value time-only
+  int itimeunit = 0;   // 1 decimal years; any other value days from 1 January year0
+  int year0 = 0;       // reference year, set by the date answers
+  std::string catfile;
+  float mag0 = 0, depthmax = 0;
+  float tlearn = 0, tstart = 0, tend = 0;
+  bool spacetime() const { return ispacetime == 1; }
+  float tlength() const { return tend - tstart; }
+};
+
+// ask_int("space and time? (yes=1,no=0)") and
+// ask_int("Time unit: days or years?(0=d,1=y)").
+int answer_spacetime();
+int answer_timeunit();
+// The catalogue file name: the question, a line kept to `width` characters
+// in a text of 200, echoed as a free-format line (ask_text).
+std::string answer_catalogue(std::string_view question, int width = 100);
+// mag0 then depthmax, each echoed under `format` with the labels "mag0" and
+// "depthmax".
+void answer_mag0_depthmax(window_answers& w, std::string_view format = "(a12 f10.1)");
+
+// The three dates of the two-pass programs: the start of the learning
+// period (whose year becomes year0), the start and the end of the target
+// period, each with its question before it, echoed as ask_date does (the
+// converted time behind the six fields when echo_time).  Uses w.itimeunit;
+// sets w.year0, w.tlearn, w.tstart, w.tend.  Stops at the answer, naming
+// its line, when the learning period starts after the target period or the
+// target period ends before it starts.
+struct date_questions {
+  std::string_view learn, start, end;
+};
+void answer_window_dates(window_answers& w, const date_questions& q, bool echo_time);
+
+// The checks of the window pieces, for programs that ask their dates
+// another way.  Each is called right after the later answer is read from
+// `unit` and stops (answer_fault) naming that answer's line.
+// The learning period may not start after the target period.
+void check_learning_start(int unit, const date_answer& learn, const date_answer& start);
+// The window may not end before it starts.
+void check_window_end(int unit, const date_answer& start, const date_answer& end);
+// The simulated magnitudes lie in [mag0, magmax]: magmax must be above mag0.
+void check_magmax(int unit, float mag0, float magmax);
+// The cell side of a grid must be above 0.
+void check_cell_side(int unit, float step);
+
+// ------------------------------------------- answers of the simulating programs
+// fitcheck, fitcheck_multi and synthcat: after the dates, the length of the
+// simulated learning period (only when sim_learning), the time parameters
+// (answer_time_params), in the space-time model d, q and gamma, then bvalue
+// and in the space-time model the cell side "STEP"; all into `par`, each
+// echoed "(a12 g15.4)".  q is made 1.001 (fix_q) before its echo when
+// q_fixed_before_echo, else after it.  The cell side is checked
+// (check_cell_side).
+struct simulation_answers {
+  float sim_learning_length = 0;
+  float step = 0;
+};
+simulation_answers answer_simulation_params(bool sim_learning, bool spacetime,
+                                            bool q_fixed_before_echo);
+// A background rate mu of 0 leaves nothing to simulate from: writes
+// "mu equal to 0" to the log and stops (stop_job).
+void stop_if_mu_zero();
 
 // An answered p of exactly 1 becomes 1.000001, a q of exactly 1 becomes 1.001.
 float fix_p(float p);

@@ -49,12 +49,12 @@ float dist(float lat1, float lon1, float lat2, float lon2) {
 
 void trainv(float lon0, float lat0, float& lon, float& lat, float dx, float dy) {
   const float r = 6367.0f;
-  const float rho = 57.29578f;
-  const float lat1 = (dy * rho) / r + lat0;
-  const float phi1 = lat1 / rho;
-  lat = lat1 - tanf(lat0 / rho) * (dx * (dx * rho)) / (r * r + r * r);
+  const float deg_per_rad = 57.29578f;  // degrees per radian
+  const float lat1 = (dy * deg_per_rad) / r + lat0;
+  const float phi1 = lat1 / deg_per_rad;
+  lat = lat1 - tanf(lat0 / deg_per_rad) * (dx * (dx * deg_per_rad)) / (r * r + r * r);
   const float tphi1 = tanf(phi1);
   const float cphi1 = cosf(phi1);
-  lon = lon0 + (dx * rho) / (cphi1 * r) -
-        ((dx * (dx * rho * dx)) / (3.0f * r * r * r)) * (tphi1 * tphi1) / cphi1;
+  lon = lon0 + (dx * deg_per_rad) / (cphi1 * r) -
+        ((dx * (dx * deg_per_rad * dx)) / (3.0f * r * r * r)) * (tphi1 * tphi1) / cphi1;
 }

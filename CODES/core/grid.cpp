@@ -8,18 +8,11 @@
 
 #include "fio.h"
 #include "library.h"
+#include "units.h"
 
 namespace {
 
-constexpr int gridunit = 15;
 constexpr float huge_value = 3.4028235e38f;
-
-// A real for a message, in as few digits as it needs.
-std::string num(float v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
-  return text;
-}
 
 // Box and area of cell i from its centre.
 void set_cell(int i, float step, const float* ycell, const float* xcell, float* xcmin,
@@ -53,24 +46,40 @@ void set_region(int ncells, const float* xcmin, const float* xcmax, const float*
 namespace {
 
 // Grid or cell-centre file into the cells: with values when valcell is
-// given.  Records cut short by the end of the file are not counted.
+// given.  Each record is one line; the grid must hold 1 to ncellmax cells
+// of a side above 0.
 void read_cells(const std::string& gridfile, float step, float* ycell, float* xcell,
                 float* valcell, float* xcmin, float* xcmax, float* ycmin, float* ycmax,
                 float* areacell, int& ncells) {
-  open_old(gridunit, trim_name(std::string_view(gridfile).substr(0, 200)));
+  const std::string name = trim_name(std::string_view(gridfile).substr(0, 200));
+  if (!(step > 0.0f))
+    fatal("grid file '" + name + "': the cell side is " + num(step) +
+          " degrees; it must be above 0");
+  open_old(grid_unit, name);
+  static constexpr std::string_view names[3] = {"latitude", "longitude", "value"};
+  const char* what = valcell ? "grid record" : "cell-centre record";
   int n = 0;
   for (int i = 1; i <= ncellmax; ++i) {
-    const bool got =
-        valcell ? read_free_eof(gridunit, "grid record (latitude, longitude, value)", ycell[i],
-                                xcell[i], valcell[i])
-                : read_free_eof(gridunit, "cell-centre record (latitude, longitude)", ycell[i],
-                                xcell[i]);
+    const rtarget with_value[3] = {&ycell[i], &xcell[i], &valcell[i]};
+    const rtarget centre_only[2] = {&ycell[i], &xcell[i]};
+    const bool got = valcell ? read_record(grid_unit, what, with_value, names)
+                             : read_record(grid_unit, what, centre_only, names);
     if (!got) break;
     if (xcell[i] < 0.0f) xcell[i] = xcell[i] + 360.0f;
     set_cell(i, step, ycell, xcell, xcmin, xcmax, ycmin, ycmax, areacell);
     n = i;
   }
-  close_unit(gridunit);
+  if (n == ncellmax) {
+    // One more record would be cut off with every event beyond it.
+    float y = 0, x = 0, v = 0;
+    const rtarget extra[3] = {&y, &x, &v};
+    if (read_record(grid_unit, what, std::span<const rtarget>(extra, valcell ? 3 : 2), names))
+      answer_fault(grid_unit, "the grid holds more than " + std::to_string(ncellmax) +
+                                  " cells, the most a grid may hold; use larger cells or a "
+                                  "smaller region");
+  }
+  close_unit(grid_unit);
+  if (n == 0) fatal("grid file '" + name + "' holds no cell");
   ncells = n;
   set_region(ncells, xcmin, xcmax, ycmin, ycmax);
   wfree(ilog, "number of cells", ncells);
@@ -92,16 +101,16 @@ void read_grid2(const std::string& gridfile, float step, float* ycell, float* xc
 
 void write_grid(const std::string& resfile, const float* ycell, const float* xcell, const float* v,
                 int ncells, int ncol) {
-  open_unknown(gridunit, trim_name(std::string_view(resfile).substr(0, 100)));
+  open_unknown(grid_unit, trim_name(std::string_view(resfile).substr(0, 100)));
   // An empty grid gives an empty file.
   std::vector<fitem> rec(2 + static_cast<size_t>(ncol > 0 ? ncol : 0));
   for (int i = 1; i <= ncells; ++i) {
     rec[0] = ycell[i];
     rec[1] = xcell[i];
     for (int k = 1; k <= ncol; ++k) rec[1 + k] = v[static_cast<long>(k - 1) * ncellmax + i];
-    write_items_free(gridunit, rec);
+    write_items_free(grid_unit, rec);
   }
-  close_unit(gridunit);
+  close_unit(grid_unit);
 }
 
 namespace {
@@ -156,10 +165,10 @@ void assign_subcells(const float* ycell, const float* xcell, int ncells, float s
 }
 
 void identify_cell(int ifirst, int ilast, int ncells, const float* xlon, const float* ylat,
-                   int* igr) {
+                   int* icell) {
   for (int i = ifirst; i <= ilast; ++i) {
     if (ncells < 1) {
-      igr[i] = 0;
+      icell[i] = 0;
       continue;
     }
     const float x = xlon[i];
@@ -177,9 +186,9 @@ void identify_cell(int ifirst, int ilast, int ncells, const float* xlon, const f
     // Farther from the chosen centre than the cell's diagonal: outside.
     if (dist(grid.ycell[best], grid.xcell[best], ylat[i], xlon[i]) >
         sqrtf(2.0f * grid.areacell[best]))
-      igr[i] = 0;
+      icell[i] = 0;
     else
-      igr[i] = best;
+      icell[i] = best;
   }
 }
 

@@ -21,15 +21,6 @@ int curntg = 1;      // current virtual generator
 
 constexpr int numg = 32;
 
-// A Fortran STOP with a text: the text goes to the error output as
-// "STOP <text>", the program ends normally.
-[[noreturn]] void stop_text(std::string_view text) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "STOP %.*s\n", static_cast<int>(text.size()), text.data());
-  std::fflush(stderr);
-  stop_run();
-}
-
 }  // namespace
 
 bool qrgnin() { return qinit; }
@@ -131,14 +122,24 @@ void hms_current_hms(int& year, int& month, int& day, int& hour, int& minute, in
   millisecond = static_cast<int>(ms < 0 ? ms + 1000 : ms);
 }
 
+int clock_seed(int millisecond, int rank) {
+  // 1..1000 for rank 0, 1001..2000 for rank 1, ...: distinct for every
+  // rank, and within 1..m1-1 as setall needs.
+  const long long seed = millisecond + 1 + 1000LL * rank;
+  return static_cast<int>((seed - 1) % (2147483563LL - 1) + 1);
+}
+
 int ignlgi() {
   if (!qrgnin()) inrgcm();
   if (!qqssd) {
     // Seeded from the clock at the first draw: only the second and the
-    // millisecond of the local time enter the seeds.
+    // millisecond of the local time enter the seeds.  The rank of the
+    // process goes into the millisecond's seed, so that processes started
+    // in the same millisecond do not draw the same numbers; with rank 0
+    // (every single-process program) the seed is the clock's alone.
     int year, month, day, hour, minute, second, millisecond;
     hms_current_hms(year, month, day, hour, minute, second, millisecond);
-    setall(millisecond + 1, second + 1);
+    setall(clock_seed(millisecond, iproc), second + 1);
   }
   int g;
   getcgn(g);

@@ -2,6 +2,8 @@
 // multiplicative congruential generator split into 32 virtual generators
 // (only generator 1 is drawn from), seeded with setall or, at the first
 // draw, from the clock; and Walker's alias table.  Arrays are 1-based.
+// Shared records: the generator routines read and write `globe`; ranf and
+// ignlgi read `iproc` (for the clock seed); alias touches none.
 #pragma once
 
 // Next uniform number in (0, 1) of the current generator.
@@ -22,6 +24,9 @@ int mltmod(int a, int s, int m);
 void inrgcm();
 bool qrgnin();
 bool qrgnsn(bool qvalue);
+// The first seed of a clock-seeded generator: the millisecond of the
+// clock plus 1, with the process rank folded in (rank * 1000 added).
+int clock_seed(int millisecond, int rank);
 // Current local date and time from the clock.
 void hms_current_hms(int& year, int& month, int& day, int& hour, int& minute, int& second,
                      int& millisecond);

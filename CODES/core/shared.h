@@ -13,6 +13,25 @@ constexpr int nsubmax = 10000000;      // sub-cells
 constexpr int npairmax = 72005999;     // elements of a pair table: index of (12000, 1)
 constexpr int nrunmax = 100;           // annealing runs per call
 
+// Limits a job is held to, derived from the capacities above.
+//
+// read_cat keeps at most nevmax events and says nothing when it stops
+// there, so a count of nevmax may be a cut window: the most events a job may
+// hold is one below the capacity (fitscore_scan alone accepts a full table,
+// the simulating programs need at least one free row to add to).
+constexpr int nevjob = nevmax - 1;     // 11999
+// Parent draws held per run of parentdraw: probf and indx hold one column
+// per run for every row of the working catalogue.
+constexpr int nrundrawmax = 1000;
+// Simulated catalogues whose rates are held per cell (one column each, for
+// all ncellmax cells).  mapmedian keeps every column to take the median of
+// each cell and sorts each cell's row, so its table is kept at 100 columns
+// (40 MB); outlookmap only scales and writes the columns and holds 1000.
+constexpr int nsimmax_median = 100;
+constexpr int nsimmax_outlook = 1000;
+// Numbered file names carry 1 to 99999.
+constexpr int numbered_max = 99999;
+
 // Packed index of the pair (i, j), 1 <= j < i.
 inline long pair_index(long i, long j) { return i * (i - 1) / 2 + (i - j); }
 
@@ -103,7 +122,7 @@ struct logic_rec {
 };
 extern logic_rec logic;
 
-// Log unit (always 27).
+// Log unit (always log_unit, 27).
 extern int ilog;
 
 // Process rank, 0-based.

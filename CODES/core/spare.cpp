@@ -15,18 +15,6 @@
 #include "shared.h"
 #include "stats.h"
 
-namespace {
-
-// A Fortran STOP with a text: "STOP <text>" on the error output, normal end.
-[[noreturn]] void stop_text(std::string_view text) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "STOP %.*s\n", static_cast<int>(text.size()), text.data());
-  std::fflush(stderr);
-  stop_run();
-}
-
-}  // namespace
-
 // ------------------------------------------------------------------ ignuin
 
 int ignuin(int low, int high) {

@@ -3,6 +3,9 @@
 // the events of the working catalogue, the upper binomial tail, a per-cell
 // quantile of a table of samples and a descending sort with index
 // permutation.  No program of the suite calls them.  Arrays are 1-based.
+// Shared records: ignuin reads and writes `globe` (through ignlgi);
+// grid_km reads `region`, assign_subcells_km writes it; select_grid_eqk
+// reads `cat` and `grid`; the others none.
 #pragma once
 
 // Rows of the sample table of do_grid_perc: element (i, j) of the table

@@ -1,4 +1,5 @@
 // Sorting, special functions and statistical tests.  Arrays are 1-based.
+// Shared records: none (factln keeps its own cache of log-factorials).
 #pragma once
 
 // In-place ascending sort of arr(1..n).

@@ -25,9 +25,20 @@ void copy_rows(int from, int to) {
   wdates.dep[to] = dep1[from];
 }
 
-[[noreturn]] void too_many(const step_w_variant& v) {
+// The stop of step W: "too many events" in the log (but where the program
+// writes none) and a line on standard error with the count and the limit,
+// or saying that the window holds no event.
+[[noreturn]] void too_many(const step_w_variant& v, std::string_view what) {
   if (v.message) wfree(ilog, "too many events");
-  stop_run();
+  stop_job(what);
+}
+
+std::string more_than_job(std::string_view where, int n, int limit) {
+  // The reader keeps at most nevmax events: a full count means "at least".
+  const std::string count =
+      n >= nevmax ? std::to_string(nevmax) + " or more" : std::to_string(n);
+  return std::string(where) + " holds " + count + " events, more than the " +
+         std::to_string(limit) + " a job can hold; shorten the period or raise mag0";
 }
 
 // One line of the time-order failure: row, time, date as read, position, magnitude.
@@ -51,7 +62,7 @@ void pairs_one_pass(int ntot) {
       if (dt < 0.0f) {
         for (long r : {i, j})
           wfree(ilog, static_cast<int>(r), cat.t[r], cat.xlon[r], cat.ylat[r], cat.xmag[r]);
-        stop_run();
+        stop_time_order(static_cast<int>(i), static_cast<int>(j), false);
       }
     }
   }
@@ -65,7 +76,8 @@ void step_w(const std::string& catfile, int itimeunit, int year0, float mag0, fl
   read_cat(catfile, itimeunit, year0, mag0, depthmax, tlearn, tstart, nlearn, t1, ylat1, xlon1,
            mag1, dep1);
   wfree(ilog, "ntot LEARNING", nlearn);
-  if (v.learn_limit && nlearn > 11999) too_many(v);
+  if (v.learn_limit && nlearn > nevjob)
+    too_many(v, more_than_job("the learning period", nlearn, nevjob));
   // The learning rows must be copied before the second read rewrites `date`.
   for (int i = 1; i <= nlearn; ++i) copy_rows(i, i);
 
@@ -74,8 +86,57 @@ void step_w(const std::string& catfile, int itimeunit, int year0, float mag0, fl
            mag1, dep1);
   wfree(ilog, "ntot TARGET", ntarget);
   ntot = nlearn + ntarget;
-  if (ntot == 0 || ntot > v.total_limit) too_many(v);
+  if (ntot == 0)
+    too_many(v, "no events in the window: no event of the catalogue with magnitude at least "
+                "mag0 and depth at most depthmax falls in the learning or the target period; "
+                "check the dates, mag0 and depthmax");
+  if (ntot > v.total_limit)
+    too_many(v, more_than_job("the window (learning and target periods)", ntot, v.total_limit));
   for (int k = 1; k <= ntarget; ++k) copy_rows(k, nlearn + k);
+}
+
+void step_w(const window_answers& w, const step_w_variant& v, int& nlearn, int& ntarget,
+            int& ntot) {
+  step_w(w.catfile, w.itimeunit, w.year0, w.mag0, w.depthmax, w.tlearn, w.tstart, w.tend, v,
+         nlearn, ntarget, ntot);
+}
+
+int read_learning(const std::string& catfile, int itimeunit, int year0, float mag0,
+                  float depthmax, float tlearn, float tstart, const learning_variant& v,
+                  float* dep) {
+  if (v.screen_line) wfree(screen, "read LEARNING events");
+  int nlearn = 0;
+  read_cat(catfile, itimeunit, year0, mag0, depthmax, tlearn, tstart, nlearn, t1, ylat1, xlon1,
+           mag1, dep1);
+  wfree(ilog, v.log_label, nlearn);
+  if (v.limit && nlearn > nevjob) {
+    wfree(ilog, "too many events");
+    stop_job(more_than_job("the learning period", nlearn, nevjob));
+  }
+  for (int i = 1; i <= nlearn; ++i) {
+    cat.t[i] = t1[i];
+    cat.xmag[i] = mag1[i];
+    cat.ylat[i] = ylat1[i];
+    cat.xlon[i] = xlon1[i];
+  }
+  if (dep) {
+    for (int i = 1; i <= nlearn; ++i) dep[i] = dep1[i];
+    for (int i = nlearn + 1; i <= nevmax; ++i) dep[i] = 0.0f;
+  }
+  return nlearn;
+}
+
+void stop_time_order(int i, int j, bool with_dates) {
+  auto event = [&](int r) {
+    std::string s = "row " + std::to_string(r);
+    if (with_dates)
+      s += " (" + std::to_string(wdates.year1[r]) + " " + std::to_string(wdates.month1[r]) + " " +
+           std::to_string(wdates.day1[r]) + " " + std::to_string(wdates.hour1[r]) + " " +
+           std::to_string(wdates.min1[r]) + " " + num(wdates.sec1[r]) + ")";
+    return s + " at time " + num(cat.t[r]);
+  };
+  stop_job("the catalogue is not in time order: " + event(i) + " is earlier than " + event(j) +
+           " before it; sort the catalogue by time");
 }
 
 void step_t(int nlearn, int ntot, float tstart, float tend, float mag0, int ispacetime,
@@ -110,7 +171,7 @@ void step_t(int nlearn, int ntot, float tstart, float tend, float mag0, int ispa
         if (ti - t[j] < 0.0f) {
           order_line(static_cast<int>(i));
           order_line(j);
-          stop_run();
+          stop_time_order(static_cast<int>(i), j, true);
         }
       }
     }

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "frame.h"
 #include "shared.h"
 
 // Date fields (day 0 already 1) and depths of every row of the working
@@ -27,13 +28,44 @@ extern workdates_rec wdates;
 struct step_w_variant {
   bool screen = true;        // print "read LEARNING events" / "read TARGET events"
   bool learn_limit = false;  // stop when the learning read fills every row
-  int total_limit = 11999;   // stop when ntot is 0 or above this
+  int total_limit = nevjob;  // stop when ntot is 0 or above this
   bool message = true;       // write "too many events" to the log at the stop
 };
 
+// Step W.  Shared records: writes `cat` (rows 1..ntot), `wdates` and `date`
+// (through read_cat); reads `ilog`.
 void step_w(const std::string& catfile, int itimeunit, int year0, float mag0, float depthmax,
             float tlearn, float tstart, float tend, const step_w_variant& v, int& nlearn,
             int& ntarget, int& ntot);
+
+// The same on the window answers.
+void step_w(const window_answers& w, const step_w_variant& v, int& nlearn, int& ntarget,
+            int& ntot);
+
+// The learning catalogue alone, for the programs that read no target
+// period (the forecast and simulating programs): the events of (tlearn,
+// tstart] into rows 1..nlearn of `cat` (rows above nlearn left as they
+// were), their depths into dep[1..nlearn] when dep is given (the rows above
+// nlearn then set to 0: simulated events have no depth).  Writes
+// `log_label` and nlearn to the log, after the screen line "read LEARNING
+// events" when screen_line.  When limit, a count above nevjob (the reader
+// may have cut the period at the capacity) writes "too many events" to the
+// log and stops (stop_job).
+struct learning_variant {
+  const char* log_label = "ntot learning";
+  bool screen_line = false;
+  bool limit = true;
+};
+// Shared records: writes `cat` (rows 1..nlearn) and `date`; reads `ilog`.
+int read_learning(const std::string& catfile, int itimeunit, int year0, float mag0,
+                  float depthmax, float tlearn, float tstart, const learning_variant& v,
+                  float* dep = nullptr);
+
+// The stop for rows i > j of `cat` out of time order (t(i) < t(j)), after
+// the caller has written its log lines: a line on standard error naming the
+// two events (with their dates from `wdates` when with_dates), stop_job.
+// Shared records: reads `cat` and `wdates`.
+[[noreturn]] void stop_time_order(int i, int j, bool with_dates);
 
 struct step_t_variant {
   bool helpers = true;      // fill dtend, dtstart, dmag
@@ -46,7 +78,8 @@ struct step_t_variant {
 
 // Fills the helpers and tpair (with the time-order check, which writes the
 // two offending rows to the log and stops), and r2pair in the space-time
-// model.
+// model.  Shared records: reads `cat`, `wdates` and `ilog`; writes `dtend`,
+// `dtstart`, `dmag`, `tpair`, `r2pair` and `rpair` (keep_rpair).
 void step_t(int nlearn, int ntot, float tstart, float tend, float mag0, int ispacetime,
             const step_t_variant& v);
 
@@ -57,4 +90,6 @@ enum class backev_formula {
 };
 // identify_cell for rows first..ntot, then backev at the target rows inside
 // the grid; returns nin_grid, the number of target events inside the grid.
+// Shared records: reads `cat`, `grid` and `grid2`; writes `igr` and
+// `backev`.
 int step_g2(int first, int nlearn, int ntot, int ncells, backev_formula f, float sum_mu);

@@ -3,91 +3,102 @@
 // events in the target period.
 #include <string>
 
+#include "decl_steps.h"
 #include "etas.h"
 #include "fio.h"
 #include "frame.h"
 #include "library.h"
-#include "prob.h"
 #include "worktables.h"
 
 namespace {
 float esp[nevmax + 1];
 
+struct odds_answers {
+  window_answers w;
+  etas_answers e;
+  float xpar[6] = {};  // 1..5: mu, k, p, c, alpha
+};
+
+// Answers 1 to 18 of "input_T.txt".
+odds_answers read_answers() {
+  odds_answers a;
+  window_answers& w = a.w;
+  w.catfile = answer_catalogue("input catalog file name");
+  w.ispacetime = answer_spacetime();
+  w.itimeunit = answer_timeunit();
+  answer_mag0_depthmax(w, "(a12 g15.4)");
+  answer_window_dates(w,
+                      {"enter the starting time learning", "enter the starting  time computation",
+                       "enter the ending time computation"},
+                      true);
+  a.e = answer_etas_params(w.spacetime());
+  a.xpar[1] = a.e.mu;
+  a.xpar[2] = a.e.k;
+  a.xpar[3] = a.e.p;
+  a.xpar[4] = a.e.c;
+  a.xpar[5] = a.e.alpha;
+  if (w.spacetime()) {
+    a.e.gridfile = ask_text(" ENTER THE INPUT BACKGROUND FILE NAME", 200, 200, "gridfile");
+    answer_cell_side(a.e);
+  }
+  return a;
+}
+
+// The background grid (space-time only); returns the number of cells.
+int read_background(const odds_answers& a) {
+  wfree(screen, "read background grid");
+  return a.w.spacetime() ? read_decl_grid(a.e) : 0;
+}
+
+// Expected numbers of background and triggered events in the target
+// period; the expected number of events and these two are logged on one
+// line.
+struct expected_numbers {
+  float n_background = 0, n_triggered = 0;
+};
+expected_numbers expect_events(const odds_answers& a, int nlearn, int ntarget) {
+  const float tlength = a.w.tlength();
+  const float expn = compute_expectedn(nlearn, ntarget, a.xpar, tlength, esp);
+  expected_numbers e;
+  e.n_background = a.e.mu * tlength;
+  e.n_triggered = expn - e.n_background;
+  wfree(ilog, expn, e.n_background, e.n_triggered);
+  return e;
+}
+
+// "PROB_BACK.txt": every target row with its background probability and
+// the two expected numbers.
+void write_odds(const window_answers& w, int nlearn, int ntot, const expected_numbers& e) {
+  open_unknown(event_unit, "PROB_BACK.txt");
+  for (int i = nlearn + 1; i <= ntot; ++i) {
+    int yr = 0, mo = 0, dy = 0, hr = 0, mi = 0;
+    float se = 0;
+    convers_time_date(w.itimeunit, w.year0, cat.t[i], yr, mo, dy, hr, mi, se);
+    wfmt(event_unit, "(i6,i5,4i4,f7.2,2f12.3,f4.1,f8.2,2f10.2)", i, yr, mo, dy, hr, mi, se,
+         cat.ylat[i], cat.xlon[i], cat.xmag[i], 1.0f - rho[i], e.n_background, e.n_triggered);
+  }
+  close_unit(event_unit);
+}
 }  // namespace
 
 int main() {
-  ilog = 27;
-  open_unknown(ilog, "logT.txt");
-  open_old(4, "input_T.txt");
-
-  const std::string catfile = ask_text("input catalog file name", 100, 200, "catfile");
-  int year0 = 0;
-  const int ispacetime = ask_int("space and time? (yes=1,no=0)", "ispacetime");
-  const bool st = ispacetime == 1;
-  const int itimeunit = ask_int("Time unit: days or years?(0=d,1=y)", "itimeunit");
-
-  auto param = [](const char* label, const char* what) {
-    return answer_real("(a12 g15.4)", label, what);
-  };
-  const float mag0 = param("mag0", "mag0");
-  const float depthmax = param("depthmax", "depthmax");
-
-  const float tlearn =
-      ask_date(4, "enter the starting time learning", "tlearn", itimeunit, year0, true, true);
-  const float tstart = ask_date(4, "enter the starting  time computation", "tstart", itimeunit,
-                                year0, false, true);
-  const float tend =
-      ask_date(4, "enter the ending time computation", "tend", itimeunit, year0, false, true);
-  const float tlength = tend - tstart;
-
-  float mu = 0, k = 0, p = 0, c = 0, alpha = 0;
-  answer_time_params(mu, k, p, c, alpha);
-  float xpar[6] = {0, mu, k, p, c, alpha};
-  float d = 0, q = 0, gamma = 0, step = 0;
-  std::string gridfile;
-  if (st) {
-    answer_space_params(d, q, gamma);
-    gridfile = ask_text(" ENTER THE INPUT BACKGROUND FILE NAME", 200, 200, "gridfile");
-    step = param("STEP", "step");
-  }
-  close_unit(4);
-
-  wfree(screen, "read background grid");
-  int ncells = 0;
-  if (st)
-    read_grid(gridfile, step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
-              grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
+  open_log("logT.txt");
+  open_answers("input_T.txt");
+  const odds_answers a = read_answers();
+  close_unit(answers_unit);
+  const int ncells = read_background(a);
 
   int nlearn = 0, ntarget = 0, ntot = 0;
-  step_w(catfile, itimeunit, year0, mag0, depthmax, tlearn, tstart, tend,
-         step_w_variant{.learn_limit = true}, nlearn, ntarget, ntot);
-  step_t(nlearn, ntot, tstart, tend, mag0, ispacetime, step_t_variant{});
-
-  if (st) {
+  step_w(a.w, step_w_variant{.learn_limit = true}, nlearn, ntarget, ntot);
+  step_t(nlearn, ntot, a.w.tstart, a.w.tend, a.w.mag0, a.w.ispacetime, step_t_variant{});
+  if (a.w.spacetime()) {
     wfree(screen, "identification cells");
     step_g2(1, nlearn, ntot, ncells, backev_formula::A, 0.0f);
   }
 
-  const float expn = compute_expectedn(nlearn, ntarget, xpar, tlength, esp);
-  const float n_background = mu * tlength;
-  const float n_triggered = expn - n_background;
-  wfree(ilog, expn, n_background, n_triggered);
-
+  const expected_numbers e = expect_events(a, nlearn, ntarget);
   wfree(screen, "computation probabilities");
-  if (st)
-    prob_etas_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gamma, mag0, rho);
-  else
-    prob_etas_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, rho);
-
-  open_unknown(8, "PROB_BACK.txt");
-  for (int i = nlearn + 1; i <= ntot; ++i) {
-    int yr = 0, mo = 0, dy = 0, hr = 0, mi = 0;
-    float se = 0;
-    convers_time_date(itimeunit, year0, cat.t[i], yr, mo, dy, hr, mi, se);
-    wfmt(8, "(i6,i5,4i4,f7.2,2f12.3,f4.1,f8.2,2f10.2)", i, yr, mo, dy, hr, mi, se, cat.ylat[i],
-         cat.xlon[i], cat.xmag[i], 1.0f - rho[i], n_background, n_triggered);
-  }
-  close_unit(8);
-
+  triggering_probabilities(a.w.spacetime(), a.e, a.w.mag0, nlearn, ntarget);
+  write_odds(a.w, nlearn, ntot, e);
   stop_run();
 }

@@ -62,3 +62,13 @@ void compute_dp(int np, int nlearn, int ntarget, float dpmin, float* dp);
 // from the background probabilities 1 - rho of the target events and dcell.
 void compute_grid_background(const float* rho, const float* dp, int nlearn, int ntarget,
                              int ncells, float tlength);
+
+// ------------------------------------------------- forecast windows
+// Expected number of direct offspring that rows first..last of cat place
+// in the window up to tend: offspring(i) = k*exp(alpha*(xmag(i) - mag0))
+// * [(t0 - t(i) + c)^(1-p) - (tend - t(i) + c)^(1-p)]/(p - 1), with
+// t0 = tstart for an event before the window (a learning event) and
+// t0 = t(i), its own time, for an event inside it (from_own_time).
+// Reads cat (t, xmag) and par (k, p, c, alpha, mag0); writes offspring.
+void omori_window_offspring(int first, int last, float tstart, float tend, bool from_own_time,
+                            float* offspring);

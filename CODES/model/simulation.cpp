@@ -27,12 +27,6 @@ constexpr long maxtries = 1000000000;
 // repeated; a table that does is broken, and a million draws show it.
 constexpr long maxcelltries = 1000000;
 
-std::string num(float v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
-  return text;
-}
-
 float lambda_t(float tt) {
   return intensity_etas_t(cat.t, tt, par.mu, par.k, par.p, par.c, par.alpha, cat.xmag, par.mag0);
 }

@@ -35,12 +35,6 @@ inline int rounded_km(float r) {
   return id < 1 ? 1 : (id > 2 * nrdist ? 2 * nrdist : static_cast<int>(id));
 }
 
-std::string num(float v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
-  return text;
-}
-
 }  // namespace
 
 void assign_spacefunc(float d, float q, float gamma, float rmax, float mag0, float magmax, float dm,

@@ -4,72 +4,122 @@
 // (minimum and maximum latitude, minimum and maximum longitude).  Writes one
 // cell-centre record per cell to "GRID_BACK.txt", column by column from west
 // to east, each column from south to north.
-#include <cstdio>
 #include <string>
 
 #include "fio.h"
+#include "frame.h"
+#include "shared.h"
 
 namespace {
 
-// A real for a message, in as few digits as it needs.
-std::string num(float v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
-  return text;
+constexpr int mesh_log = log_unit;  // the log: a unit of this program's own, not the shared ilog
+constexpr int iout = 7;
+
+struct box {
+  float xlatmin = 0, xlatmax = 0, xlonmin = 0, xlonmax = 0;
+};
+
+// The cell side; the centres advance by it, so a side of zero or below
+// never reaches the box's upper edge.
+float answer_step() {
+  float step = 0.0f;
+  wfree(mesh_log, "step cell");
+  read_free(answers_unit, "step cell", step);
+  wfree(mesh_log, step);
+  if (!(step > 0.0f)) {
+    wfree(mesh_log, "step cell must be positive");
+    answer_fault(answers_unit, "step cell must be positive, got " + num(step));
+  }
+  return step;
+}
+
+// The box; its upper edges may not lie below its lower ones.
+box answer_box() {
+  box b;
+  wfree(mesh_log, "xlatmin,xlatmax,xlonmin,xlonmax");
+  read_free(answers_unit, "xlatmin,xlatmax,xlonmin,xlonmax", b.xlatmin, b.xlatmax, b.xlonmin,
+            b.xlonmax);
+  wfree(mesh_log, b.xlatmin, b.xlatmax, b.xlonmin, b.xlonmax);
+  if (b.xlatmax < b.xlatmin || b.xlonmax < b.xlonmin)
+    answer_fault(answers_unit, "the box is inverted (latitudes " + num(b.xlatmin) + " to " +
+                                   num(b.xlatmax) + ", longitudes " + num(b.xlonmin) + " to " +
+                                   num(b.xlonmax) + "); give each minimum before its maximum");
+  return b;
+}
+
+// First centre of a run of centres from a lower edge.
+float first_centre(float edge, float step) {
+  return static_cast<float>(static_cast<double>(edge) + 0.5 * static_cast<double>(step));
+}
+
+// The next centre of a run; a side too small to move the running value
+// before the upper edge would never end the run.
+float next_centre(float v, float step, float upper, const char* axis) {
+  const float next = v + step;
+  if (next == v && next <= upper) {
+    wfree(mesh_log, std::string("step cell too small to advance the ") + axis);
+    answer_fault(answers_unit, "step cell " + num(step) + " is too small to advance the " + axis +
+                                   " beyond " + num(v));
+  }
+  return next;
+}
+
+// Centres of one run from `edge` to `upper`, counted up to `limit` + 1.
+// The run tests after its body: its first centre is always there.
+long count_centres(float edge, float upper, float step, const char* axis, long limit) {
+  long n = 0;
+  float v = first_centre(edge, step);
+  do {
+    ++n;
+    v = next_centre(v, step, upper, axis);
+  } while (v <= upper && n <= limit);
+  return n;
+}
+
+// Every column has the same latitudes, so the grid holds rows x columns
+// cells; a grid larger than the suite's readers hold is refused before
+// anything is written.
+void check_cell_count(const box& b, float step) {
+  const long limit = ncellmax;
+  const long rows = count_centres(b.xlatmin, b.xlatmax, step, "latitude", limit);
+  const long columns = count_centres(b.xlonmin, b.xlonmax, step, "longitude", limit);
+  if (rows * columns > limit)
+    answer_fault(answers_unit,
+                 "step cell " + num(step) + " over this box gives " +
+                     (rows > limit || columns > limit ? "more than " + std::to_string(limit)
+                                                      : std::to_string(rows * columns)) +
+                     " cells, more than the " + std::to_string(limit) +
+                     " a grid may hold; choose a larger step or a smaller box");
+}
+
+// "GRID_BACK.txt": the centres column by column, each column from south to
+// north.  Both loops test after their body: every column and the first
+// centre of every column are written even when the box is smaller than a
+// cell.
+void write_centres(const box& b, float step) {
+  open_unknown(iout, "GRID_BACK.txt");
+  float x = first_centre(b.xlonmin, step);
+  do {
+    float y = first_centre(b.xlatmin, step);
+    do {
+      wfmt(iout, "(2f15.5)", y, x);
+      y = next_centre(y, step, b.xlatmax, "latitude");
+    } while (y <= b.xlatmax);
+    x = next_centre(x, step, b.xlonmax, "longitude");
+  } while (x <= b.xlonmax);
+  close_unit(iout);
 }
 
 }  // namespace
 
 int main() {
-  const int ilog = 27;
-  const int ians = 4;
-  const int iout = 7;
-  open_unknown(ilog, "logG.txt");
-  open_old(ians, "input_GRID.txt");
-  open_unknown(iout, "GRID_BACK.txt");
-
-  float step = 0.0f;
-  wfree(ilog, "step cell");
-  read_free(ians, "step cell", step);
-  wfree(ilog, step);
-
-  float xlatmin = 0.0f, xlatmax = 0.0f, xlonmin = 0.0f, xlonmax = 0.0f;
-  wfree(ilog, "xlatmin,xlatmax,xlonmin,xlonmax");
-  read_free(ians, "xlatmin,xlatmax,xlonmin,xlonmax", xlatmin, xlatmax, xlonmin, xlonmax);
-  wfree(ilog, xlatmin, xlatmax, xlonmin, xlonmax);
-
-  // The centres advance by step: a step of zero or below never reaches the
-  // box's upper edge.
-  if (!(step > 0.0f)) {
-    wfree(ilog, "step cell must be positive");
-    fatal("input_GRID.txt: step cell must be positive, got " + num(step));
-  }
-
-  // Both loops test after their body: every column and the first centre of
-  // every column are written even when the box is smaller than a cell.
-  float x = static_cast<float>(static_cast<double>(xlonmin) + 0.5 * static_cast<double>(step));
-  do {
-    float y = static_cast<float>(static_cast<double>(xlatmin) + 0.5 * static_cast<double>(step));
-    do {
-      wfmt(iout, "(2f15.5)", y, x);
-      const float ynext = y + step;
-      if (ynext == y && ynext <= xlatmax) {
-        wfree(ilog, "step cell too small to advance the latitude");
-        fatal("input_GRID.txt: step cell " + num(step) +
-              " is too small to advance the latitude beyond " + num(y));
-      }
-      y = ynext;
-    } while (y <= xlatmax);
-    const float xnext = x + step;
-    if (xnext == x && xnext <= xlonmax) {
-      wfree(ilog, "step cell too small to advance the longitude");
-      fatal("input_GRID.txt: step cell " + num(step) +
-            " is too small to advance the longitude beyond " + num(x));
-    }
-    x = xnext;
-  } while (x <= xlonmax);
-
-  close_unit(iout);
+  open_unknown(mesh_log, "logG.txt");
+  open_answers("input_GRID.txt");
+  const float step = answer_step();
+  const box b = answer_box();
+  check_cell_count(b, step);
+  close_unit(answers_unit);
+  write_centres(b, step);
   close_all_units();
   return 0;
 }

@@ -48,7 +48,7 @@ TEST(Bgodds, TwelveThousandLearningEventsStopAtOnce) {
   prepare(w, "input_time.txt");
   // 12001 rows a hundredth of a second apart from 00:01 on, all learning.
   w.write("catalog.txt", e2e::crowded_catalogue(12001, 2003, 7, 26, 1, 1, 141.2, 4.5));
-  ASSERT_EQ(w.run_program("bgodds"), 0) << w.read("stderr.txt");
+  ASSERT_EQ(w.run_program("bgodds"), status_job) << w.read("stderr.txt");
   const std::string log = w.read("logT.txt");
   EXPECT_NE(log.find(" ntot LEARNING       12000\n too many events\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("ntot TARGET"), std::string::npos);

@@ -168,7 +168,7 @@ TEST(Bgsplit, CatalogueOutOfTimeOrderStopsWithBothRows) {
   std::string cat;
   for (const auto& s : l) cat += s + "\n";
   w.write("catalog.txt", cat);
-  ASSERT_EQ(w.run_program("bgsplit"), 0) << w.read("stderr.txt");
+  ASSERT_EQ(w.run_program("bgsplit"), status_job) << w.read("stderr.txt");
   const std::string log = w.read("logD.txt");
   const auto tail = lines_of(log.substr(log.find(" ntot TARGET")));
   ASSERT_EQ(tail.size(), 3u) << log;

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "fio.h"  // the exit statuses
 #include "test_files.h"
 #include "test_text.h"
 

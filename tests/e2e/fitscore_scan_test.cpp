@@ -86,7 +86,7 @@ TEST(FitscoreScan, StopsWithoutResults) {
     workdir w("fitscore_scan_empty");
     prepare(w, "input_time.txt");
     w.write("catalog.txt", "");
-    ASSERT_EQ(w.run_program("fitscore_scan"), 0);
+    ASSERT_EQ(w.run_program("fitscore_scan"), status_job);
     const std::string log = w.read("logLv.txt");
     const std::string tail = " ntot LEARNING           0\n ntot TARGET           0\n";
     ASSERT_GE(log.size(), tail.size());
@@ -101,7 +101,7 @@ TEST(FitscoreScan, StopsWithoutResults) {
             "2003  7 26 15  0   0.00   38.3800  141.0900    8.00  3.00\n"
             "2003  7 26 18  0   0.00   38.4300  141.1100    9.50  3.50\n"
             "2003  7 26 14  0   0.00   38.4000  141.0500   11.00  3.10\n");
-    ASSERT_EQ(w.run_program("fitscore_scan"), 0) << w.read("stderr.txt");
+    ASSERT_EQ(w.run_program("fitscore_scan"), status_job) << w.read("stderr.txt");
     const std::string log = w.read("logLv.txt");
     const std::string tail = log.substr(log.find(" ntot TARGET"));
     EXPECT_EQ(tail, e2e::expected("fitscore_scan/order_tail.txt"));

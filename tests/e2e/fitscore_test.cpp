@@ -48,7 +48,7 @@ TEST(Fitscore, CatalogueOutOfTimeOrderStopsWithBothRowsInTheLog) {
           "2000  1  3  6  0  30.00   38.4300  141.1100    9.50  3.50\n"
           "2000  1  2 18  0   0.00   38.4000  141.0500   11.00  3.10\n"
           "2000  1 12  0  0   0.00   38.4000  141.1000   10.00  4.50\n");
-  ASSERT_EQ(w.run_program("fitscore"), 0) << w.read("stderr.txt");
+  ASSERT_EQ(w.run_program("fitscore"), status_job) << w.read("stderr.txt");
   const std::string log = w.read("logL.txt");
   const std::string tail = log.substr(log.find(" ntot TARGET"));
   EXPECT_EQ(tail, e2e::expected("fitscore/order_tail.txt"));
@@ -59,7 +59,7 @@ TEST(Fitscore, NoEventAtAllStopsWithTooManyEvents) {
   workdir w("empty");
   prepare(w, "input_time.txt");
   w.write("catalog.txt", "");
-  ASSERT_EQ(w.run_program("fitscore"), 0);
+  ASSERT_EQ(w.run_program("fitscore"), status_job);
   const std::string log = w.read("logL.txt");
   EXPECT_NE(log.find(" ntot LEARNING           0\n ntot TARGET           0\n too many events\n"),
             std::string::npos)

@@ -1,6 +1,7 @@
 // kintree end to end on a hand-made father-index file: chains, rounding of
 // the run columns, a father named after its own line, unused run columns,
-// and the limits a file or an answer can break.
+// and the limits a file or an answer can break (a short line, a father
+// beyond the file and Nrun below 1 among them).
 #include "e2e_util.h"
 
 namespace {
@@ -23,32 +24,15 @@ TEST(Kintree, FamiliesAndGenerationsByteForByte) {
   EXPECT_FALSE(w.exists("KT_4.txt"));
 }
 
-TEST(Kintree, ShortLastRecordIsDroppedAndBlankLinesPassed) {
-  workdir w("kintree_short");
+TEST(Kintree, BlankLinesArePassedOver) {
+  workdir w("kintree_blank");
   prepare(w, 3);
   std::string text = w.read("INDEX_ID_FATHER.txt");
   text.insert(text.find('\n') + 1, "\n   \n");
-  text += " 2003   7  26   9   0   0.00       38.400      141.200      10.0       4.0     1     1\n";
-  w.write("INDEX_ID_FATHER.txt", text);
+  w.write("INDEX_ID_FATHER.txt", text + "\n");
   ASSERT_EQ(w.run_program("kintree"), 0) << w.read("stderr.txt");
   for (const char* f : {"KT_1.txt", "KT_3.txt", "KTTOT.txt"})
     EXPECT_EQ(w.read(f), e2e::expected(std::string("kintree/expected/") + f)) << f;
-}
-
-TEST(Kintree, NoRunsWritesTheCatalogueFieldsOnly) {
-  workdir w("kintree_zero");
-  prepare(w, 0);
-  ASSERT_EQ(w.run_program("kintree"), 0) << w.read("stderr.txt");
-  EXPECT_FALSE(w.exists("KT_1.txt"));
-  EXPECT_EQ(w.read("stdout.txt"), "");
-  // Each line of KT_1.txt less its three i10 columns.
-  std::string want, kt = e2e::expected("kintree/expected/KT_1.txt");
-  for (std::size_t a = 0; a < kt.size();) {
-    const std::size_t b = kt.find('\n', a);
-    want += kt.substr(a, b - a - 30) + "\n";
-    a = b + 1;
-  }
-  EXPECT_EQ(w.read("KTTOT.txt"), want);
 }
 
 TEST(Kintree, EmptyIndexFileGivesEmptyFiles) {
@@ -73,7 +57,15 @@ TEST(Kintree, BrokenLimitsStopWithAMessage) {
   };
   const limit_case cases[] = {
       {"more_runs_than_columns", 5, nullptr, "fewer run columns than Nrun"},
-      {"nrun_above_1000", 1001, nullptr, "at most 1000 runs"},
+      {"nrun_above_1000", 1001, nullptr, "input_KT.txt, line 1: Nrun is 1001; at most 1000 runs"},
+      {"no_run", 0, nullptr, "input_KT.txt, line 1: Nrun is 0"},
+      {"negative_nrun", -2, nullptr, "input_KT.txt, line 1: Nrun is -2"},
+      {"short_last_line", 3,
+       " 2003   7  26   9   0   0.00       38.400      141.200      10.0       4.0     1     1\n",
+       "line 9: the father-index record has 12 of its 13 values: the father index of run 3"},
+      {"father_beyond_the_file", 1,
+       " 2003   7  26   9   0   0.00       38.400      141.200      10.0       4.0    10\n",
+       "line 9: father index 10 of run 1 names a line beyond the 9 lines"},
       {"father_beyond_table", 1,
        " 2003   7  26   9   0   0.00       38.400      141.200      10.0       4.0 12001\n"
        " 2003   7  26   9   1   0.00       38.400      141.200      10.0       4.0     1\n",
@@ -109,7 +101,9 @@ TEST(Kintree, BrokenLimitsStopWithAMessage) {
     workdir w("kintree_nofile");
     w.write("input_KT.txt", "1\n");
     EXPECT_EQ(w.run_program("kintree"), 2);
-    EXPECT_NE(w.read("stderr.txt").find("INDEX_ID_FATHER.txt"), std::string::npos);
+    EXPECT_NE(w.read("stderr.txt").find("INDEX_ID_FATHER.txt' (status old): No such file"),
+              std::string::npos)
+        << w.read("stderr.txt");
   }
 }
 

@@ -36,7 +36,34 @@ TEST(Latlonmesh, StepZeroOrBelowStopsWithMessage) {
     EXPECT_NE(w.read("stderr.txt").find("step cell must be positive"), std::string::npos)
         << w.read("stderr.txt");
     EXPECT_NE(w.read("logG.txt").find("step cell must be positive"), std::string::npos);
-    EXPECT_EQ(w.read("GRID_BACK.txt"), "");
+    EXPECT_FALSE(w.exists("GRID_BACK.txt"));
+  }
+}
+
+// Answers that describe no grid the suite can use stop at the answer, before
+// "GRID_BACK.txt" is written; the file of an earlier run stays as it was.
+TEST(Latlonmesh, UnusableBoxStopsBeforeWriting) {
+  struct bad_box {
+    const char* name;
+    const char* answers;
+    const char* message;
+  };
+  const bad_box cases[] = {
+      {"inverted_latitudes", "0.5\n41 40 10 11\n", "input_GRID.txt, line 2: the box is inverted"},
+      {"inverted_longitudes", "0.5\n40 41 11 10\n", "input_GRID.txt, line 2: the box is inverted"},
+      // 0.001 degrees over 1 x 1 degree: a million cells.
+      {"too_many_cells", "0.001\n40 41 10 11\n", "more than the 100000 a grid may hold"},
+      // 320 x 320 = 102400 cells (sums exact in binary), each side below the limit.
+      {"too_many_by_product", "0.25\n0 80 0 80\n", "gives 102400 cells"},
+  };
+  for (const bad_box& c : cases) {
+    e2e::workdir w(std::string("latlonmesh_") + c.name);
+    w.write("input_GRID.txt", c.answers);
+    w.write("GRID_BACK.txt", "earlier run\n");
+    EXPECT_EQ(w.run_program("latlonmesh"), 2) << c.name;
+    EXPECT_NE(w.read("stderr.txt").find(c.message), std::string::npos)
+        << c.name << ": " << w.read("stderr.txt");
+    EXPECT_EQ(w.read("GRID_BACK.txt"), "earlier run\n") << c.name;
   }
 }
 

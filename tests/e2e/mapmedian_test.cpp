@@ -221,16 +221,20 @@ TEST(Mapmedian, SimulatedRunsKeepTheMapsConsistent) {
   }
 }
 
-TEST(Mapmedian, EvenCountsGiveTheLearningRateInMapOne) {
-  workdir w("mm_even");
-  prepare(w, "input_time.txt", 2);
-  ASSERT_EQ(w.run_program("mapmedian"), 0) << w.read("stderr.txt");
-  const auto maps = rows_of(w.read("mapmedian.txt"));
-  const auto maps0 = rows_of(e2e::expected("mapmedian/time0/mapmedian.txt"));
-  ASSERT_EQ(maps.size(), 1u);
-  EXPECT_EQ(maps[0][2], maps0[0][2]);  // no 0/0
-  EXPECT_EQ(maps[0][4], maps0[0][4]);
-  EXPECT_NE(w.read("log.txt").find(" coeff2   0.00000000    \n"), std::string::npos);
+// The median of an even count is not formed, so an even number of
+// catalogues cannot give the median map: it stops at its answer (line 3).
+TEST(Mapmedian, EvenCountsStopAtTheAnswer) {
+  for (const int nsim : {2, 4}) {
+    workdir w("mm_even");
+    prepare(w, "input_time.txt", nsim);
+    EXPECT_EQ(w.run_program("mapmedian"), 2) << nsim;
+    EXPECT_NE(w.read("stderr.txt").find("input_RATIO.txt, line 3: number of catalogs " +
+                                        std::to_string(nsim) + " is even"),
+              std::string::npos)
+        << w.read("stderr.txt");
+    EXPECT_FALSE(w.exists("mapmedian.txt"));
+    EXPECT_FALSE(w.exists("sim_rates.txt"));
+  }
 }
 
 // Without background and without history nothing is ever simulated: every

@@ -131,10 +131,12 @@ TEST(Outlookmap, StopsAndCapacities) {
     prepare(w, "input_time.txt");
     // 12001 rows 20 seconds apart from 2 January 2000 on.
     w.write("catalog.txt", e2e::crowded_catalogue(12001, 2000, 1, 2, 0, 2000, 141.1, 3.5));
-    ASSERT_EQ(w.run_program("outlookmap"), 0) << w.read("stderr.txt");
+    ASSERT_EQ(w.run_program("outlookmap"), status_job) << w.read("stderr.txt");
     const std::string log = w.read("logF.txt");
     EXPECT_NE(log.find(" ntot LEARNING PHASE       12000\n too many events\n"), std::string::npos);
+    EXPECT_NE(w.read("stderr.txt").find("12000 or more events"), std::string::npos);
     EXPECT_FALSE(w.exists("sim_rates.txt"));
+    EXPECT_FALSE(w.exists("simN.txt"));
   }
   {
     workdir w("outlook_nsim");
@@ -150,7 +152,9 @@ TEST(Outlookmap, StopsAndCapacities) {
     prepare(w, "input_space.txt");
     w.write("input_FORE.txt", with_line("input_space.txt", 25, "0.04"));
     EXPECT_EQ(w.run_program("outlookmap"), 2);
-    EXPECT_NE(w.read("stderr.txt").find("not 9 per cell"), std::string::npos);
+    EXPECT_NE(w.read("stderr.txt").find("input_FORE.txt, line 25: sub-cells:"), std::string::npos)
+        << w.read("stderr.txt");
+    EXPECT_NE(w.read("stderr.txt").find("not the 9 per cell"), std::string::npos);
   }
 }
 

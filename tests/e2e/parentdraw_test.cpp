@@ -256,7 +256,7 @@ TEST(Parentdraw, TooManyLearningEventsStopsWithoutResults) {
     cat += line;
   }
   w.write("catalog.txt", cat);
-  ASSERT_EQ(w.run_program("parentdraw"), 0) << w.read("stderr.txt");
+  ASSERT_EQ(w.run_program("parentdraw"), status_job) << w.read("stderr.txt");
   EXPECT_NE(w.read("logI.txt").find(" ntot LEARNING       12000\n too many events\n"),
             std::string::npos);
   EXPECT_FALSE(w.exists("INDEX_ID_FATHER.txt"));

@@ -161,7 +161,8 @@ TEST(Synthcat, EarlyStops) {
     workdir w("synthcat_mu0");
     prepare(w, "input_time_simlearn.txt");
     w.write("input_SIM.txt", time_answers(2, "0"));
-    ASSERT_EQ(w.run_program("synthcat"), 0);
+    ASSERT_EQ(w.run_program("synthcat"), status_job);
+    EXPECT_NE(w.read("stderr.txt").find("mu is 0"), std::string::npos) << w.read("stderr.txt");
     const std::string log = w.read("logS.txt");
     EXPECT_NE(log.find("      bvalue      1.000    \nmu equal to       0.000    \n"),
               std::string::npos)
@@ -183,7 +184,8 @@ TEST(Synthcat, EarlyStops) {
     prepare(w, "input_space_learn.txt");
     // 12001 rows 20 seconds apart from 2 January 2000 on.
     w.write("catalog.txt", e2e::crowded_catalogue(12001, 2000, 1, 2, 0, 2000, 141.1, 3.5));
-    ASSERT_EQ(w.run_program("synthcat"), 0) << w.read("stderr.txt");
+    ASSERT_EQ(w.run_program("synthcat"), status_job) << w.read("stderr.txt");
+    EXPECT_NE(w.read("stderr.txt").find("12000 or more events"), std::string::npos);
     const std::string log = w.read("logS.txt");
     EXPECT_NE(log.find(" ntot learning       12000\n too many events\n"), std::string::npos)
         << log.substr(log.size() > 200 ? log.size() - 200 : 0);
@@ -197,7 +199,9 @@ TEST(Synthcat, CapacitiesAndBadGridsExitWithAMessage) {
     prepare(w, "input_time_simlearn.txt");
     w.write("input_SIM.txt", time_answers(100000, "20.0"));
     EXPECT_EQ(w.run_program("synthcat"), 2);
-    EXPECT_NE(w.read("stderr.txt").find("above 99999"), std::string::npos);
+    EXPECT_NE(w.read("stderr.txt").find("input_SIM.txt, line 1: number of catalogs 100000 above 99999"),
+              std::string::npos)
+        << w.read("stderr.txt");
     EXPECT_FALSE(w.exists("scat1.txt"));
   }
   {

@@ -84,7 +84,7 @@ TEST(Warptest, NoEventStopsWithTooManyEvents) {
   workdir w("warptest_empty");
   prepare(w, "input_time.txt");
   w.write("catalog.txt", "");
-  ASSERT_EQ(w.run_program("warptest"), 0);
+  ASSERT_EQ(w.run_program("warptest"), status_job);
   const std::string log = w.read("logR.txt");
   EXPECT_NE(log.find(" ntot LEARNING           0\n ntot TARGET           0\n too many events\n"),
             std::string::npos)

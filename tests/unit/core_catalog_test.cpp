@@ -31,8 +31,7 @@ const char* selection_catalog =
     "2000  1 13  0  0  0.0  42.0  13.0   5.0  2.9\n"   // below mag0
     "2000  1 14  0  0  0.0  42.0  13.0  30.1  5.0\n"   // too deep
     "2000  1 20  5 30 15.5  42.2  13.2   8.0  3.5\n"   // kept
-    "2000  2  0 12  0  0.0  42.3\n"                    // day 0, record on two lines: kept
-    "   0.0  10.0  4.0\n"
+    "2000  2  0 12  0  0.0  42.3   0.0  10.0  4.0\n"   // day 0: kept
     "2000  2 10  0  0  0.0  42.4  13.4   9.0  4.1 99 99\n"  // t = 40 = tmax: kept, extras ignored
     "2000  2 11  0  0  0.0  42.0  13.0   5.0  2.0\n"   // after tmax, below mag0: read on
     "2000  2 12  0  0  0.0  42.0  13.0  50.0  4.0\n"   // after tmax, too deep: read on
@@ -96,13 +95,14 @@ TEST(ReadCat, EmptyAndCutShort) {
   core_test::scratch dir("readcat_empty");
   EXPECT_EQ(read(dir.write("empty.txt", ""), 0, 2000, 0.0f, 100.0f, -1.0f, 1e6f), 0);
   EXPECT_EQ(read(dir.write("blank.txt", "\n\n"), 0, 2000, 0.0f, 100.0f, -1.0f, 1e6f), 0);
-  // The end of the file inside a record ends the reading; the part is not kept.
-  const std::string f = dir.write("cut.txt",
-                                  "2000 1 5 0 0 0.0 40 10 5 4\n"
-                                  "2000 1 6 0 0 0.0 40 10");
-  EXPECT_EQ(read(f, 0, 2000, 0.0f, 100.0f, -1.0f, 1e6f), 1);
+  // Blank lines between records are passed over; a last line without its
+  // line end is a record.
+  const std::string f = dir.write("two.txt",
+                                  "2000 1 5 0 0 0.0 40 10 5 4\n\n"
+                                  "2000 1 6 0 0 0.0 40 10 5 4");
+  EXPECT_EQ(read(f, 0, 2000, 0.0f, 100.0f, -1.0f, 1e6f), 2);
   // A second call reads the file again from its first line.
-  EXPECT_EQ(read(f, 0, 2000, 0.0f, 100.0f, -1.0f, 1e6f), 1);
+  EXPECT_EQ(read(f, 0, 2000, 0.0f, 100.0f, -1.0f, 1e6f), 2);
 }
 
 TEST(ReadCat, NameIsFirst200CharactersTrimmed) {

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr float huge_value = 3.4028235e38f;
 
 // Reads a grid file with the log on a scratch file; returns the log text.
 std::string load_grid(const core_test::scratch& dir, const std::string& text, float step,
@@ -34,7 +33,7 @@ TEST(ReadGrid, ThreeCellsBoxesRegionAndLog) {
   int n = -1;
   grid.valcell[500] = 7.0f;  // cleared by the reader
   const std::string log =
-      load_grid(dir, "42.0 13.0 1.5\n42.5, -10.5, 2.5 9 9\n41.5 14.0\n   3.5\n", 0.5f, n);
+      load_grid(dir, "42.0 13.0 1.5\n42.5, -10.5, 2.5 9 9\n\n41.5 14.0   3.5\n", 0.5f, n);
   ASSERT_EQ(n, 3);
   EXPECT_EQ(log, " number of cells           3\n");
   EXPECT_EQ(grid.xcell[2], 349.5f);
@@ -56,18 +55,15 @@ TEST(ReadGrid, ThreeCellsBoxesRegionAndLog) {
                   dist(grid2.ycmin[i], grid.xcell[i], grid2.ycmax[i], grid.xcell[i]));
 }
 
-TEST(ReadGrid, CentreFileLeavesValuesAndCutRecords) {
+TEST(ReadGrid, CentreFileLeavesValues) {
   core_test::scratch dir("grid_centres");
   grid.valcell[1] = 4.0f;
   int n = -1;
-  // The third line has its latitude only: cut short by the end of the file.
-  load_grid(dir, "40.0 10.0 77.0\n40.1 10.1\n40.2", 0.1f, n, true);
+  // A value beyond the centre is ignored; the last line needs no line end.
+  load_grid(dir, "40.0 10.0 77.0\n40.1 10.1", 0.1f, n, true);
   EXPECT_EQ(n, 2);
   EXPECT_EQ(grid.valcell[1], 4.0f);
   EXPECT_EQ(grid.ycell[2], 40.1f);
-  load_grid(dir, "40.0 10.0 5.0\n40.1 10.1", 0.1f, n);
-  EXPECT_EQ(n, 1);
-  EXPECT_EQ(grid.valcell[1], 5.0f);
 }
 
 TEST(ReadGrid, AreasAtTheEquatorAnd45North) {
@@ -84,16 +80,7 @@ TEST(ReadGrid, AreasAtTheEquatorAnd45North) {
   EXPECT_NEAR(grid.areacell[2] / grid.areacell[1], std::cos(45.0 * M_PI / 180.0), 0.005);
 }
 
-TEST(ReadGrid, EmptyGrid) {
-  core_test::scratch dir("grid_empty");
-  int n = -1;
-  const std::string log = load_grid(dir, "", 0.1f, n);
-  EXPECT_EQ(n, 0);
-  EXPECT_EQ(log, " number of cells           0\n");
-  EXPECT_EQ(region.xlatmin, huge_value);
-  EXPECT_EQ(region.xlonmin, huge_value);
-  EXPECT_EQ(region.xlatmax, -huge_value);
-  EXPECT_EQ(region.xlonmax, -huge_value);
+TEST(ReadGrid, NoCellFindsNoEvent) {
   // Stale cells behind the count are never looked at.
   grid.ycell[1] = 40.0f;
   grid.xcell[1] = 10.0f;
@@ -107,16 +94,19 @@ TEST(ReadGrid, EmptyGrid) {
   EXPECT_EQ(nsel, 0);
 }
 
-TEST(ReadGrid, AtMostNcellmaxCells) {
+TEST(ReadGrid, NcellmaxCellsFit) {
   core_test::scratch dir("grid_many");
   std::string text;
   text.reserve(20 * (ncellmax + 2));
-  for (int i = 0; i <= ncellmax; ++i)
+  for (int i = 0; i < ncellmax; ++i)
     text += std::to_string(i % 300) + " " + std::to_string(i / 300) + " 1\n";
   int n = 0;
-  load_grid(dir, text, 1.0f, n);
+  load_grid(dir, text + "\n\n", 1.0f, n);
   EXPECT_EQ(n, ncellmax);
   EXPECT_EQ(grid.ycell[ncellmax], static_cast<float>((ncellmax - 1) % 300));
+  // One more cell would be cut off.
+  EXPECT_EXIT(load_grid(dir, text + "1 1 1\n", 1.0f, n), ::testing::ExitedWithCode(status_input),
+              "grid.txt, line 100001: the grid holds more than 100000 cells");
 }
 
 TEST(ReadGridDeath, MissingAndUnreadable) {

@@ -128,7 +128,8 @@ TEST(StepWDeath, EmptyOrOverfullCatalogueStops) {
   };
   step_w_variant v;
   v.screen = false;
-  EXPECT_EXIT(run("none.txt", 10.0f, 20.0f, 30.0f, v), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(run("none.txt", 10.0f, 20.0f, 30.0f, v), ::testing::ExitedWithCode(status_job),
+              "no events in the window");
   EXPECT_EQ(dir.read("none.txt"), free_record({"ntot LEARNING", 0}) +
                                       free_record({"ntot TARGET", 0}) +
                                       free_record({"too many events"}));
@@ -136,7 +137,8 @@ TEST(StepWDeath, EmptyOrOverfullCatalogueStops) {
   // a message the log ends at the counts.
   v.total_limit = 4;
   v.message = false;
-  EXPECT_EXIT(run("full.txt", 0.5f, 3.0f, 5.0f, v), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(run("full.txt", 0.5f, 3.0f, 5.0f, v), ::testing::ExitedWithCode(status_job),
+              "holds 5 events, more than the 4");
   EXPECT_EQ(dir.read("full.txt"),
             free_record({"ntot LEARNING", 3}) + free_record({"ntot TARGET", 2}));
 }
@@ -164,7 +166,7 @@ TEST(StepTDeath, FirstPairOutOfOrderIsReportedLaterRowFirst) {
     step_t(nlearn, ntot, 100.0f, 200.0f, 3.0f, 1, step_t_variant{});
     std::exit(7);  // not reached
   };
-  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(status_job), "row 7 .* earlier than row 5");
   const std::string want =
       free_record({"ntot LEARNING", 8}) + free_record({"ntot TARGET", 0}) +
       free_record({7, 4.5f, 2000, 1, 5, 12, 0, 0.0f, 13.5f, 42.5f, 3.5f}) +

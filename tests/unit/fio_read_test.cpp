@@ -98,7 +98,8 @@ TEST_F(ReadFile, UnreadableValuesNameFileLineAndAnswer) {
       {"3*1\n", true, "found '3\\*1'"},
       {"1 ,, 2\n", false, "line 1: empty value while reading Nrun"},
       {",2\n", false, "line 1: empty value"},
-      {"1\n", false, "input_QF.txt, line 2: end of file while reading Nrun"},
+      {"1\n", false, "input_QF.txt, line 1: end of file while reading Nrun: the record ends after 1 of its 2 values"},
+      {"1\n\n2\n\n", true, "input_QF.txt, line 3: end of file while reading Nrun: the record ends after 2 of its 3"},
       {"", true, "line 1: end of file while reading Nrun"},
   };
   for (const bad& c : cases) {

@@ -403,7 +403,8 @@ TEST_F(UnitFiles, StopKeepsWhatWasWrittenAndCallsTheHook) {
         wfree(27, "also kept");
         fatal("bad thing");
       },
-      testing::ExitedWithCode(2), "^error: bad thing\n$");
+      // A failed stop leaves the MPI world too, after its message.
+      testing::ExitedWithCode(2), "^error: bad thing\nhook\n$");
   EXPECT_EQ(slurp(path), " also kept\n");
 }
 

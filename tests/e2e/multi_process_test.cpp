@@ -1,0 +1,98 @@
+// The multi-process programs: a failing launch ends with status 2 every
+// time and without the launcher's banner; processes that start in the same
+// millisecond still draw their own numbers.
+#include <filesystem>
+#include <string>
+
+#include "e2e_util.h"
+
+namespace {
+using e2e::workdir;
+
+struct program_case {
+  const char* program;
+  const char* answers_from;  // answers file in tests/data
+  const char* answers_as;
+  const char* grid_from;     // the grid the answers name, copied in; the catalogue is left out
+  const char* grid_as;
+};
+
+const program_case programs[] = {
+    {"parentdraw_multi", "parentdraw/input_space.txt", "input_I.txt", "bgsplit/grid.txt",
+     "grid.txt"},
+    {"outlookmap_multi", "outlookmap/input_space.txt", "input_FORE.txt", "outlookmap/grid.txt",
+     "grid.txt"},
+    {"quakefit_multi", "quakefit/input_space.txt", "input_QF.txt", "quakefit/GRID_BACK.txt",
+     "GRID_BACK.txt"},
+    {"fitcheck_multi", "fitcheck/input_space.txt", "input_LTEST.txt", "fitcheck/grid.txt",
+     "grid.txt"},
+};
+
+TEST(StopMulti, AWindowWithNoEventEndsWithStatusThreeAndNoBanner) {
+  if (e2e::mpi_launcher().empty()) GTEST_SKIP() << "no MPI launcher";
+  for (int n : {2, 4}) {
+    workdir w("stopjob_parentdraw_multi");
+    w.copy_data_as("parentdraw/input_space.txt", "input_I.txt");
+    w.copy_data("bgsplit", {"grid.txt"});
+    w.write("catalog.txt", "");
+    const int status = w.run(e2e::mpi_launcher() + " -n " + std::to_string(n) + " " + BIN_DIR +
+                             "/parentdraw_multi");
+    const std::string out = w.read("stdout.txt") + w.read("stderr.txt");
+    EXPECT_EQ(status, status_job) << out;
+    EXPECT_EQ(out.find("BAD TERMINATION"), std::string::npos) << out;
+    EXPECT_NE(out.find("stopped: no events in the window"), std::string::npos) << out;
+    // Rank 0's log keeps the lines of the stop.
+    const std::string log = w.read("logI.txt");
+    EXPECT_NE(log.find(" too many events\n"), std::string::npos) << log;
+  }
+}
+
+TEST(StopMulti, AMissingCatalogueEndsWithStatusTwoAndNoBanner) {
+  if (e2e::mpi_launcher().empty()) GTEST_SKIP() << "no MPI launcher";
+  for (const program_case& p : programs) {
+    for (int n : {2, 4}) {
+      for (int repeat = 0; repeat < 3; ++repeat) {
+        workdir w(std::string("stop_") + p.program);
+        w.copy_data_as(p.answers_from, p.answers_as);
+        w.copy_data_as(p.grid_from, p.grid_as);
+        const int status =
+            w.run(e2e::mpi_launcher() + " -n " + std::to_string(n) + " " + BIN_DIR + "/" + p.program);
+        const std::string out = w.read("stdout.txt") + w.read("stderr.txt");
+        EXPECT_EQ(status, status_input) << p.program << " -n " << n << "\n" << out;
+        EXPECT_EQ(out.find("BAD TERMINATION"), std::string::npos) << p.program << "\n" << out;
+        EXPECT_NE(out.find("error: cannot open file 'catalog.txt'"), std::string::npos) << out;
+      }
+    }
+  }
+}
+
+// A clock that moves a thousand times slower than real time: two
+// processes read the same millisecond.
+const char* const slow_clock = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+std::string slowed(const std::string& program, int n) {
+  return e2e::mpi_launcher() + " -n " + std::to_string(n) + " env LD_PRELOAD=" + slow_clock +
+         " FAKETIME='@2026-01-01 00:00:00 x0.001' FAKETIME_DONT_FAKE_MONOTONIC=1 " + BIN_DIR +
+         "/" + program;
+}
+
+TEST(SeedMulti, ProcessesOfTheSameMillisecondDrawTheirOwnNumbers) {
+  if (e2e::mpi_launcher().empty()) GTEST_SKIP() << "no MPI launcher";
+  if (!std::filesystem::exists(slow_clock)) GTEST_SKIP() << "no faketime library";
+  {
+    workdir w("seed_parentdraw_multi");
+    w.copy_data("bgsplit", {"catalog.txt", "grid.txt"});
+    w.copy_data_as("parentdraw/input_space.txt", "input_I.txt");
+    ASSERT_EQ(w.run(slowed("parentdraw_multi", 2)), 0) << w.read("stderr.txt");
+    EXPECT_NE(w.read("INDEX_ID_FATHER1.txt"), w.read("INDEX_ID_FATHER2.txt"));
+  }
+  {
+    workdir w("seed_outlookmap_multi");
+    w.copy_data("outlookmap", {"catalog.txt", "grid.txt"});
+    w.copy_data_as("outlookmap/input_space.txt", "input_FORE.txt");
+    ASSERT_EQ(w.run(slowed("outlookmap_multi", 2)), 0) << w.read("stderr.txt");
+    EXPECT_NE(w.read("simN_1.txt"), w.read("simN_2.txt"));
+  }
+}
+
+}  // namespace
