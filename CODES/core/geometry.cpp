@@ -4,6 +4,14 @@
 // the distance to single precision; trainv moves a point on a sphere of
 // 6367 km, in single precision.
 #include <cmath>
+#include <cstddef>
+
+// GCC 12's AVX-512 intrinsics pass a deliberately undefined source operand,
+// which its own -Wuninitialized reports inside the header.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
 
 #include "library.h"
 
@@ -14,6 +22,20 @@ const double deg2rad = static_cast<double>(3.1415927f) * (1.0 / 180.0);
 // Equatorial radius (km) and flattening, single-precision constants.
 const double earth_a = static_cast<double>(6378.14f);
 const double earth_f = static_cast<double>(static_cast<float>(1.0 / 298.25));
+
+// acos(c) for 0.99 < c <= 1 as 2 asin(sqrt(u)), u = (1 - c)/2 (exact there),
+// with the series asin(s)/s = sum of (2n)!/(4^n (n!)^2 (2n+1)) u^n to n = 8:
+// within a few units in the last place of the exact value, for the rounding
+// test in dist_pre.
+double acos_near_one(double c) {
+  const double u = (1.0 - c) * 0.5;
+  const double u2 = u * u, u4 = u2 * u2;
+  const double p = (1.0 + u * (1.0 / 6.0)) + u2 * (3.0 / 40.0 + u * (5.0 / 112.0)) +
+                   u4 * ((35.0 / 1152.0 + u * (63.0 / 2816.0)) +
+                         u2 * (231.0 / 13312.0 + u * (143.0 / 10240.0)) +
+                         u4 * (6435.0 / 557056.0));
+  return 2.0 * (std::sqrt(u) * p);
+}
 
 }  // namespace
 
@@ -40,7 +62,95 @@ float dist_pre(const dist_point& a, const dist_point& b) {
   // and that of two nearly antipodal points below -1.
   if (c >= 1.0) c = 1.0;
   if (c < -1.0) c = -1.0;
-  return static_cast<float>(std::sqrt(a.r * b.r) * std::acos(c));
+  const double rr = std::sqrt(a.r * b.r);
+  // Near points: the single-precision distance from a close approximation
+  // of acos wherever all values within 2^-40 of it (far more than the two
+  // can differ) round to the same float; the library's acos otherwise.
+  if (c > 0.99) {
+    const double approx = rr * acos_near_one(c);
+    const float f = static_cast<float>(approx);
+    if (static_cast<float>(approx * (1.0 - 0x1p-40)) == f &&
+        static_cast<float>(approx * (1.0 + 0x1p-40)) == f)
+      return f;
+  }
+  return static_cast<float>(rr * std::acos(c));
+}
+
+namespace {
+// c0 + u c1 in eight lanes.
+__attribute__((target("avx512f"))) inline __m512d lin(__m512d u, double c0, double c1) {
+  return _mm512_add_pd(_mm512_set1_pd(c0), _mm512_mul_pd(u, _mm512_set1_pd(c1)));
+}
+
+// Eight distances from a at once, the lanes the rounding test of dist_pre
+// decides for the near-point series (bit m of the result); the others are
+// left to dist_pre.  Every operation is the one of dist_pre, in its order.
+__attribute__((target("avx512f"))) unsigned dist8(const dist_point& a, const dist_point* b,
+                                                 float* out) {
+  constexpr int stride = sizeof(dist_point) / sizeof(double);
+  const __m256i idx = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                         _mm256_set1_epi32(stride));
+  const double* base = reinterpret_cast<const double*>(b);
+  const __m512d bx = _mm512_i32gather_pd(idx, base + offsetof(dist_point, x) / 8, 8);
+  const __m512d by = _mm512_i32gather_pd(idx, base + offsetof(dist_point, y) / 8, 8);
+  const __m512d bz = _mm512_i32gather_pd(idx, base + offsetof(dist_point, z) / 8, 8);
+  const __m512d bn2 = _mm512_i32gather_pd(idx, base + offsetof(dist_point, n2) / 8, 8);
+  const __m512d br = _mm512_i32gather_pd(idx, base + offsetof(dist_point, r) / 8, 8);
+  // Points at the same coordinates are left to dist_pre (a distance of 0).
+  const __m256i idxf = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                          _mm256_set1_epi32(2 * stride));
+  const float* basef = reinterpret_cast<const float*>(b);
+  const __m256 blat = _mm256_i32gather_ps(basef + offsetof(dist_point, lat) / sizeof(float), idxf, 4);
+  const __m256 blon = _mm256_i32gather_ps(basef + offsetof(dist_point, lon) / sizeof(float), idxf, 4);
+  // (Floats compared as the doubles they convert to exactly.)
+  const __mmask8 same =
+      _mm512_cmp_pd_mask(_mm512_cvtps_pd(blat), _mm512_set1_pd(a.lat), _CMP_EQ_OQ) &
+      _mm512_cmp_pd_mask(_mm512_cvtps_pd(blon), _mm512_set1_pd(a.lon), _CMP_EQ_OQ);
+  const __m512d dot = _mm512_add_pd(
+      _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(a.x), bx), _mm512_mul_pd(_mm512_set1_pd(a.y), by)),
+      _mm512_mul_pd(_mm512_set1_pd(a.z), bz));
+  const __m512d c =
+      _mm512_div_pd(dot, _mm512_sqrt_pd(_mm512_mul_pd(_mm512_set1_pd(a.n2), bn2)));
+  const __mmask8 near = _mm512_cmp_pd_mask(c, _mm512_set1_pd(0.99), _CMP_GT_OQ) &
+                        _mm512_cmp_pd_mask(c, _mm512_set1_pd(1.0), _CMP_LT_OQ);
+  const __m512d rr = _mm512_sqrt_pd(_mm512_mul_pd(_mm512_set1_pd(a.r), br));
+  const __m512d u = _mm512_mul_pd(_mm512_sub_pd(_mm512_set1_pd(1.0), c), _mm512_set1_pd(0.5));
+  const __m512d u2 = _mm512_mul_pd(u, u), u4 = _mm512_mul_pd(u2, u2);
+  const __m512d p = _mm512_add_pd(
+      _mm512_add_pd(lin(u, 1.0, 1.0 / 6.0), _mm512_mul_pd(u2, lin(u, 3.0 / 40.0, 5.0 / 112.0))),
+      _mm512_mul_pd(
+          u4, _mm512_add_pd(_mm512_add_pd(lin(u, 35.0 / 1152.0, 63.0 / 2816.0),
+                                          _mm512_mul_pd(u2, lin(u, 231.0 / 13312.0, 143.0 / 10240.0))),
+                            _mm512_mul_pd(u4, _mm512_set1_pd(6435.0 / 557056.0)))));
+  const __m512d acos_c =
+      _mm512_mul_pd(_mm512_set1_pd(2.0), _mm512_mul_pd(_mm512_sqrt_pd(u), p));
+  const __m512d approx = _mm512_mul_pd(rr, acos_c);
+  const __m256 f = _mm512_cvtpd_ps(approx);
+  const __m256 flo = _mm512_cvtpd_ps(_mm512_mul_pd(approx, _mm512_set1_pd(1.0 - 0x1p-40)));
+  const __m256 fhi = _mm512_cvtpd_ps(_mm512_mul_pd(approx, _mm512_set1_pd(1.0 + 0x1p-40)));
+  const __m512d fd = _mm512_cvtps_pd(f);
+  const __mmask8 sure = _mm512_cmp_pd_mask(_mm512_cvtps_pd(flo), fd, _CMP_EQ_OQ) &
+                        _mm512_cmp_pd_mask(_mm512_cvtps_pd(fhi), fd, _CMP_EQ_OQ);
+  _mm256_storeu_ps(out, f);
+  return static_cast<unsigned>(near & sure & static_cast<__mmask8>(~same));
+}
+
+const bool has_avx512 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") != 0;
+}();
+}  // namespace
+
+void dist_row(const dist_point& a, const dist_point* b, int n, float* out) {
+  int m = 0;
+  if (has_avx512)
+    for (; m + 8 <= n; m += 8) {
+      const unsigned done = dist8(a, b + m, out + m);
+      if (done != 0xffu)
+        for (int l = 0; l < 8; ++l)
+          if (!(done >> l & 1)) out[m + l] = dist_pre(a, b[m + l]);
+    }
+  for (; m < n; ++m) out[m] = dist_pre(a, b[m]);
 }
 
 float dist(float lat1, float lon1, float lat2, float lon2) {

@@ -62,6 +62,9 @@ struct dist_point {
 };
 dist_point dist_prepare(float lat, float lon);
 float dist_pre(const dist_point& a, const dist_point& b);
+// out[m] = dist_pre(a, b[m]) for m = 0 .. n-1, eight at a time where the
+// processor has AVX-512.
+void dist_row(const dist_point& a, const dist_point* b, int n, float* out);
 
 // ------------------------------------------------------------- grids
 // Grid file (latitude, longitude, value, one cell a line) into the cell

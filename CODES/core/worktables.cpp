@@ -180,11 +180,12 @@ void step_t(int nlearn, int ntot, float tstart, float tend, float mag0, int ispa
   if (ispacetime != 1) return;
   std::vector<dist_point> pt(ntot + 1);
   for (int i = 1; i <= ntot; ++i) pt[i] = dist_prepare(cat.ylat[i], cat.xlon[i]);
+  std::vector<float> row(ntot + 1);
   for (long i = 2; i <= ntot; ++i) {
     const long base = i * (i - 1) / 2;
-    const dist_point& pi = pt[i];
+    dist_row(pt[i], &pt[1], static_cast<int>(i - 1), row.data() + 1);
     for (long j = 1; j < i; ++j) {
-      const float d = dist_pre(pi, pt[j]);
+      const float d = row[j];
       r2pair[base + i - j] = d * d;
       if (v.keep_rpair) rpair[base + i - j] = d;
     }

@@ -10,123 +10,151 @@
 #include "worktables.h"
 
 namespace {
-// Runs held by the per-run tables.
-constexpr int nrunmax_draw = 1000;
+constexpr int index_unit = 9;  // INDEX_ID_FATHER records, beside PROB_ID_FATHER on event_unit
 
 // Father probabilities of every pair, filled once.
 float probft[npairmax + 1];
 float backrate[nevmax + 1];
 int index_run[nevmax + 1];  // fathers drawn in the current run
+// Triggering probabilities of the runs; they become the written rho once a
+// run has been drawn (with no run the written rho stays 0).
+float rho_runs[nevmax + 1];
 // probf(i, r) and indx(i, r) at [r][i]: per run, the probability of the
 // link drawn and the father drawn for row i.
-float probf[nrunmax_draw + 1][nevmax + 1];
-int indx[nrunmax_draw + 1][nevmax + 1];
+float probf[nrundrawmax + 1][nevmax + 1];
+int indx[nrundrawmax + 1][nevmax + 1];
 
-}  // namespace
-
-void parentdraw_run(bool multi) {
-  const bool rank0 = !multi || iproc == 0;
-  ilog = 27;
-  // Every process reads the same answers and would write the same log
-  // lines; rank 0 alone writes "logI.txt" so that the processes do not
-  // overwrite one another's lines.
-  open_unknown(ilog, rank0 ? "logI.txt" : "/dev/null");
-  open_old(4, "input_I.txt");
-  if (multi && iproc + 1 > 99999)
-    fatal("rank " + std::to_string(iproc) +
-          ": the result files of a process are numbered up to 99999");
-
-  const std::string catfile = ask_text("input catalog file name", 100, 200, "catfile");
-  int year0 = 0;
-  const int ispacetime = ask_int("space and time? (yes=1,no=0)", "ispacetime");
-  if (ispacetime != 0 && ispacetime != 1)
-    fatal("input_I.txt: ispacetime is " + std::to_string(ispacetime) +
-          "; it must be 1 (space-time model) or 0 (time-only model)");
-  const bool st = ispacetime == 1;
-  const int itimeunit = ask_int("Time unit: days or years?(0=d,1=y)", "itimeunit");
-
-  const float mag0 = answer_real("(a12 f10.1)", "mag0", "mag0");
-  const float depthmax = answer_real("(a12 f10.1)", "depthmax", "depthmax");
-
-  const float tlearn =
-      ask_date(4, "enter the starting time learning", "tlearn", itimeunit, year0, true, true);
-  const float tstart = ask_date(4, "enter the starting  time computation", "tstart", itimeunit,
-                                year0, false, true);
-  const float tend =
-      ask_date(4, "enter the ending time computation", "tend", itimeunit, year0, false, true);
-
+// The answers of one job.
+struct draw_job {
+  window_answers w;
   float mu = 0, k = 0, p = 0, c = 0, alpha = 0;
-  answer_time_params(mu, k, p, c, alpha);
   float d = 0, q = 0, gamma = 0, step = 0;
   std::string gridfile;
-  if (st) {
-    answer_space_params(d, q, gamma);
-    gridfile = answer_text("BACKGROUND INPUT SPATIAL GRID FILE", 200, "gridfile");
-    step = answer_real("(a12 g15.4)", "STEP", "step");
-  }
-  const int Nrun = answer_int("Nrun", "Nrun");
-  if (Nrun > nrunmax_draw)
-    fatal("input_I.txt: Nrun is " + std::to_string(Nrun) +
-          "; the runs are held for at most 1000 runs");
-  close_unit(4);
+  int Nrun = 0;
+};
 
+// Process id, log and answers: rank 0 alone writes "logI.txt" so that the
+// processes do not overwrite one another's lines.
+void open_files(bool multi, bool rank0) {
+  ilog = log_unit;
+  open_unknown(ilog, rank0 ? "logI.txt" : "/dev/null");
+  open_old(answers_unit, "input_I.txt");
+  if (multi && iproc + 1 > numbered_max)
+    fatal("rank " + std::to_string(iproc) + ": the result files of a process are numbered up to " +
+          std::to_string(numbered_max));
+}
+
+draw_job read_answers() {
+  draw_job a;
+  window_answers& w = a.w;
+  w.catfile = answer_catalogue("input catalog file name");
+  w.ispacetime = answer_spacetime();
+  if (w.ispacetime != 0 && w.ispacetime != 1)
+    fatal("input_I.txt: ispacetime is " + std::to_string(w.ispacetime) +
+          "; it must be 1 (space-time model) or 0 (time-only model)");
+  w.itimeunit = answer_timeunit();
+  answer_mag0_depthmax(w);
+  answer_window_dates(w,
+                      {"enter the starting time learning", "enter the starting  time computation",
+                       "enter the ending time computation"},
+                      true);
+  answer_time_params(a.mu, a.k, a.p, a.c, a.alpha);
+  if (w.spacetime()) {
+    answer_space_params(a.d, a.q, a.gamma);
+    a.gridfile = answer_text("BACKGROUND INPUT SPATIAL GRID FILE", 200, "gridfile");
+    a.step = answer_real("(a12 g15.4)", "STEP", "step");
+    check_cell_side(answers_unit, a.step);
+  }
+  a.Nrun = answer_int("Nrun", "Nrun");
+  if (a.Nrun > nrundrawmax)
+    answer_fault(answers_unit, "Nrun is " + std::to_string(a.Nrun) +
+                                   "; the runs are held for at most " +
+                                   std::to_string(nrundrawmax) + " runs");
+  close_unit(answers_unit);
+  return a;
+}
+
+// Grid, working catalogue, pair tables and, in space-time, the background
+// rate at every event.
+void build_tables(const draw_job& a, bool rank0, int& nlearn, int& ntarget, int& ntot) {
   int ncells = 0;
-  if (st)
-    read_grid(gridfile, step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
+  if (a.w.spacetime())
+    read_grid(a.gridfile, a.step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
               grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
-
-  int nlearn = 0, ntarget = 0, ntot = 0;
-  step_w(catfile, itimeunit, year0, mag0, depthmax, tlearn, tstart, tend,
-         step_w_variant{.screen = rank0, .learn_limit = true}, nlearn, ntarget, ntot);
+  step_w(a.w, step_w_variant{.screen = rank0, .learn_limit = true}, nlearn, ntarget, ntot);
   // The distances themselves are not needed beyond their squares.
-  step_t(nlearn, ntot, tstart, tend, mag0, ispacetime, step_t_variant{.helpers = false});
-
-  if (st) {
+  step_t(nlearn, ntot, a.w.tstart, a.w.tend, a.w.mag0, a.w.ispacetime,
+         step_t_variant{.helpers = false});
+  if (a.w.spacetime()) {
     step_g2(1, nlearn, ntot, ncells, backev_formula::A, 0.0f);
-    for (int n = 1; n <= nevmax; ++n) backrate[n] = mu * backev[n];
-    comp_prob_father_etas_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gamma, mag0, backrate,
-                              igr, probft);
-  } else {
-    comp_prob_father_etas_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, probft);
+    for (int n = 1; n <= nevmax; ++n) backrate[n] = a.mu * backev[n];
   }
+}
 
-  for (int r = 1; r <= Nrun; ++r) {
+// The father probabilities of every pair and the triggering probability
+// rho of every target event: the same in every run, so computed once.
+void father_probabilities(const draw_job& a, int nlearn, int ntarget) {
+  if (a.w.spacetime())
+    father_probs_etas_tms(nlearn, ntarget, a.mu, a.k, a.p, a.c, a.alpha, a.d, a.q, a.gamma,
+                          a.w.mag0, backrate, igr, probft, rho_runs);
+  else
+    father_probs_etas_tm(nlearn, ntarget, a.mu, a.k, a.p, a.c, a.alpha, a.w.mag0, probft,
+                         rho_runs);
+}
+
+// Nrun random draws of the fathers, each kept with the probability of the
+// link drawn.
+void draw_runs(const draw_job& a, bool multi, int nlearn, int ntot) {
+  if (a.Nrun >= 1)
+    for (int i = 1; i <= nevmax; ++i) rho[i] = rho_runs[i];
+  for (int r = 1; r <= a.Nrun; ++r) {
     if (multi)
-      wfree(screen, "process ", iproc, " run ", r, " of ", Nrun);
+      wfree(screen, "process ", iproc, " run ", r, " of ", a.Nrun);
     else
-      wfree(screen, "run ", r, " of ", Nrun);
-    if (st)
-      parentdraw_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gamma, mag0, probft, index_run,
-                     rho);
-    else
-      parentdraw_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, probft, index_run, rho);
-    // rho is the same in every run: a row without a defined value (zero
-    // total intensity) would be written as NaN.
+      wfree(screen, "run ", r, " of ", a.Nrun);
+    draw_parents(nlearn, ntot - nlearn, probft, rho_runs, index_run);
+    // A row without a defined rho (zero total intensity) is written as NaN.
     for (int i = nlearn + 1; i <= ntot; ++i) {
       const int f = index_run[i];
       probf[r][i] = f > 0 ? probft[pair_index(i, f)] : 0.0f;
       indx[r][i] = f;
     }
   }
+}
 
-  const std::string pname = multi ? numbered_name("PROB_ID_FATHER", iproc + 1) : "PROB_ID_FATHER.txt";
+// "PROB_ID_FATHER" and "INDEX_ID_FATHER": one record per event, the event
+// then rho and the probabilities, or the fathers, of every run.
+void write_records(const draw_job& a, bool multi, int ntot) {
+  const std::string pname =
+      multi ? numbered_name("PROB_ID_FATHER", iproc + 1) : "PROB_ID_FATHER.txt";
   const std::string iname =
       multi ? numbered_name("INDEX_ID_FATHER", iproc + 1) : "INDEX_ID_FATHER.txt";
-  open_unknown(8, pname);
-  open_unknown(9, iname);
+  open_unknown(event_unit, pname);
+  open_unknown(index_unit, iname);
   std::vector<fitem> prec, irec;
   for (int i = 1; i <= ntot; ++i) {
     prec = {wdates.year1[i], wdates.month1[i], wdates.day1[i], wdates.hour1[i], wdates.min1[i],
             wdates.sec1[i], cat.ylat[i], cat.xlon[i], wdates.dep[i], cat.xmag[i]};
     irec = prec;
     prec.push_back(rho[i]);
-    for (int r = 1; r <= Nrun; ++r) {
+    for (int r = 1; r <= a.Nrun; ++r) {
       prec.push_back(probf[r][i]);
       irec.push_back(indx[r][i]);
     }
-    write_items_fmt(8, "(i5,4i4,f7.2,2f13.3,2f10.1,10000f15.3)", prec);
-    write_items_fmt(9, "(i5,4i4,f7.2,2f13.3,2f10.1,10000i6)", irec);
+    write_items_fmt(event_unit, "(i5,4i4,f7.2,2f13.3,2f10.1,10000f15.3)", prec);
+    write_items_fmt(index_unit, "(i5,4i4,f7.2,2f13.3,2f10.1,10000i6)", irec);
   }
+}
+}  // namespace
 
+void parentdraw_run(bool multi) {
+  const bool rank0 = !multi || iproc == 0;
+  open_files(multi, rank0);
+  const draw_job a = read_answers();
+  int nlearn = 0, ntarget = 0, ntot = 0;
+  build_tables(a, rank0, nlearn, ntarget, ntot);
+  father_probabilities(a, nlearn, ntarget);
+  draw_runs(a, multi, nlearn, ntot);
+  write_records(a, multi, ntot);
   stop_run();
 }

@@ -55,7 +55,7 @@ void compute_dp(int np, int nlearn, int ntarget, float dpmin, float* dp) {
   }
 }
 
-void compute_grid_background(const float* rho, const float* dp, int nlearn, int ntarget,
+void compute_grid_background(const float* trig_prob, const float* dp, int nlearn, int ntarget,
                              int ncells, float tlength) {
   const int ntot = nlearn + ntarget;
   for (int i = nlearn + 1; i <= ntot; ++i) sq[i] = dp[i] * dp[i];
@@ -67,7 +67,7 @@ void compute_grid_background(const float* rho, const float* dp, int nlearn, int 
     }
     float sum = 0.0f;
     for (int i = nlearn + 1; i <= ntot; ++i)
-      sum = sum + expf(-ex[i]) * (1.0f - rho[i]) / (6.2831855f * sq[i]);
+      sum = sum + expf(-ex[i]) * (1.0f - trig_prob[i]) / (6.2831855f * sq[i]);
     grid.valcell[j] = grid.areacell[j] * (sum / tlength);
   }
 }

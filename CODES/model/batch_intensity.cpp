@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "etas.h"
+#include "powf_many.h"
 
 namespace {
 constexpr float pi = 3.1415927f;
@@ -20,11 +21,15 @@ float cdq[nevmax + 1];   // kernel normalisation
 float esp[nevmax + 1];   // exp(alpha dmag)
 float back[nevmax + 1];  // background rate at the event
 float esp_t[nevmax + 1];
+// Pair factors of one row, m - 1 for pair m.
+float omori[nevmax];   // (tpair + c)^(-p)
+float r2d2[nevmax];    // r2pair + d2 of the earlier event
+float kernel[nevmax];  // (r2pair + d2)^(-q)
 }  // namespace
 
 void intensity_etas_ts_matrix(const float* mu, const float* k, const float* p, const float* c,
                               const float* alpha, const float* d, const float* q,
-                              const float* gamma, int j1, int j2, int nset, const float* backev,
+                              const float* gamma, int j1, int j2, int nset, const float* backev_rows,
                               float* xlam) {
   for (int s = 1; s <= nset; ++s) {
     const float gg = gamma[s] + gamma[s];
@@ -36,7 +41,7 @@ void intensity_etas_ts_matrix(const float* mu, const float* k, const float* p, c
     for (int i = 1; i <= j2; ++i) d2[i] = esp2[i] * ds;
     for (int i = 1; i <= j2; ++i) cdq[i] = powf(d2[i], qm1) * cq;
     for (int i = 1; i <= j2; ++i) esp[i] = expf(dmag[i] * as);
-    for (int j = j1; j <= j2; ++j) back[j] = backev[j] * mu[s];
+    for (int j = j1; j <= j2; ++j) back[j] = backev_rows[j] * mu[s];
 
     const float cs = c[s];
     const float mp = -p[s];
@@ -50,11 +55,11 @@ void intensity_etas_ts_matrix(const float* mu, const float* k, const float* p, c
       const float* e = esp + j;
       const float* cd = cdq + j;
       const float* dd = d2 + j;
+      powf_shifted(tp + 1, cs, mp, omori, j - 1);
+      for (int m = 1; m < j; ++m) r2d2[m - 1] = r2[m] + dd[-m];
+      powf_many(r2d2, mq, kernel, j - 1);
       float sum = 0.0f;
-      for (int m = 1; m < j; ++m) {
-        const float omori = powf(tp[m] + cs, mp);
-        sum += ((e[-m] * omori) * cd[-m]) * powf(r2[m] + dd[-m], mq);
-      }
+      for (int m = 1; m < j; ++m) sum += ((e[-m] * omori[m - 1]) * cd[-m]) * kernel[m - 1];
       col[j] = ks * sum + back[j];
     }
   }
@@ -73,8 +78,9 @@ void intensity_etas_t_matrix(const float* mu, const float* k, const float* p, co
     for (int j = j1; j <= j2; ++j) {
       const float* tp = tpair + static_cast<long>(j) * (j - 1) / 2;
       const float* e = esp_t + j;
+      powf_shifted(tp + 1, cs, mp, omori, j - 1);
       float sum = 0.0f;
-      for (int m = 1; m < j; ++m) sum += e[-m] * powf(tp[m] + cs, mp);
+      for (int m = 1; m < j; ++m) sum += e[-m] * omori[m - 1];
       col[j] = sum * ks + mus;
     }
   }

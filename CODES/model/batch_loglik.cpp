@@ -91,7 +91,7 @@ void fitscore_tm_mpi(int iflag, int nlearn, int ntarget, const float* xpar, floa
 }
 
 void prob_etas_tms_mpi(int nlearn, int ntarget, float mu, float k, float p, float c, float alpha,
-                       float d, float q, float gamma, float* rho) {
+                       float d, float q, float gamma, float* trig_prob) {
   // One-element 1-based parameter arrays.
   const float vmu[2] = {0.0f, mu}, vk[2] = {0.0f, k}, vp[2] = {0.0f, p}, vc[2] = {0.0f, c};
   const float va[2] = {0.0f, alpha}, vd[2] = {0.0f, d}, vq[2] = {0.0f, q}, vg[2] = {0.0f, gamma};
@@ -99,5 +99,5 @@ void prob_etas_tms_mpi(int nlearn, int ntarget, float mu, float k, float p, floa
   intensity_etas_ts_matrix(vmu, vk, vp, vc, va, vd, vq, vg, nlearn + 1, ntot, 1, backev, int_tot);
   for (int j = nlearn + 1; j <= ntot; ++j) int_trigg[j] = int_tot[j] - backev[j] * mu;
   // An event with zero total intensity gets 0/0; the caller deals with it.
-  for (int j = nlearn + 1; j <= ntot; ++j) rho[j] = int_trigg[j] / int_tot[j];
+  for (int j = nlearn + 1; j <= ntot; ++j) trig_prob[j] = int_trigg[j] / int_tot[j];
 }

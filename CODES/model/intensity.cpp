@@ -1,29 +1,61 @@
 // Conditional intensities of the ETAS model for one parameter set, the
 // normalisation of the power-law spatial kernel, and the expected number of
 // events in the target period.
+//
+// Reads the shared records cat (times, magnitudes), tpair, r2pair (the
+// space-time trigger), dmag, dtstart, dtend (the expected number); writes
+// none.
 #include <cmath>
 
 #include "etas.h"
+#include "powf_many.h"
 
 namespace {
 constexpr float pi = 3.1415927f;
 
-// Kernel work arrays of the space-time trigger, rebuilt at every call.
+// Kernel work arrays of the space-time trigger of one call.
+float esp_ts[nevmax + 1];
 float esp2_ts[nevmax + 1];
 float cdq_ts[nevmax + 1];
+
+// Work arrays of one row: slot numbers, bases and powers, 0-based.
+int slot_w[nevmax];
+float base_w[nevmax];
+float pow_w[nevmax];
+float pow2_w[nevmax];
+}  // namespace
+
+namespace {
+// The rows 1..nrow of t with 0 < t < tt, in order, into slot_w and their
+// Omori powers (tt - t + c)^p into pow_w; returns their number.
+int omori_rows(const float* t, int nrow, float tt, float p, float c) {
+  int n = 0;
+  for (int i = 1; i <= nrow; ++i)
+    if (tt > t[i] && t[i] > 0.0f) {
+      slot_w[n] = i;
+      base_w[n++] = tt - t[i] + c;
+    }
+  powf_many(base_w, p, pow_w, n);
+  return n;
+}
 }  // namespace
 
 float intensity_trigg_etas_t(const float* t, float tt, float k, float p, float c, float alpha,
                              const float* xmag, float mag0) {
-  float sum = 0.0f;
   // The whole capacity is scanned: empty slots hold time 0 and never count,
-  // so the routine needs no event count (the simulation calls it while it
-  // appends events).
-  for (int i = 1; i <= nevmax; ++i) {
-    if (tt > t[i] && t[i] > 0.0f) {
-      sum += (k / powf(tt - t[i] + c, p)) * expf((xmag[i] - mag0) * alpha);
-    }
-  }
+  // so the routine needs no event count.
+  const int n = omori_rows(t, nevmax, tt, p, c);
+  float sum = 0.0f;
+  for (int l = 0; l < n; ++l) sum += (k / pow_w[l]) * expf((xmag[slot_w[l]] - mag0) * alpha);
+  return sum;
+}
+
+float trigg_t_rows(const float* t, int nrow, float tt, float k, float p, float c,
+                   const float* esp) {
+  const int n = omori_rows(t, nrow, tt, p, c);
+  quotients(k, pow_w, pow_w, n);
+  float sum = 0.0f;
+  for (int l = 0; l < n; ++l) sum += pow_w[l] * esp[slot_w[l]];
   return sum;
 }
 
@@ -34,25 +66,42 @@ float intensity_etas_t(const float* t, float tt, float mu, float k, float p, flo
 }
 
 void calc_cdq(int n, float q, float d, const float* esp2, float* cdq) {
-  for (int i = 1; i <= n; ++i) {
-    float d2 = esp2[i] * (d * d);
-    cdq[i] = powf(d2, q - 1.0f) * ((q - 1.0f) / pi);
+  for (int i = 1; i <= n; ++i) base_w[i - 1] = esp2[i] * (d * d);
+  powf_many(base_w, q - 1.0f, pow_w, n);
+  for (int i = 1; i <= n; ++i) cdq[i] = pow_w[i - 1] * ((q - 1.0f) / pi);
+}
+
+void trigg_ts_factors(int n, float alpha, float d, float q, float gamma, float mag0, float* esp,
+                      float* esp2, float* cdq) {
+  for (int i = 1; i <= n; ++i) esp2[i] = expf((cat.xmag[i] - mag0) * (gamma + gamma));
+  calc_cdq(n, q, d, esp2, cdq);
+  for (int i = 1; i <= n; ++i) esp[i] = expf((cat.xmag[i] - mag0) * alpha);
+}
+
+float trigg_ts_row(int j, float k, float p, float c, float d, float q, const float* esp,
+                   const float* esp2, const float* cdq, float* terms) {
+  const long base = static_cast<long>(j) * (j - 1) / 2;
+  const float* tp = tpair + base;
+  const float* r2 = r2pair + base;
+  // Pair m is (j, j - m); its factors sit at m - 1 of the work arrays.
+  powf_shifted(tp + 1, c, p, pow_w, j - 1);
+  quotients(k, pow_w, pow_w, j - 1);
+  for (int m = 1; m < j; ++m) base_w[m - 1] = r2[m] + esp2[j - m] * (d * d);
+  powf_many(base_w, -q, pow2_w, j - 1);
+  float sum = 0.0f;
+  for (int m = 1; m < j; ++m) {
+    const int i = j - m;
+    float term = (pow_w[m - 1] * esp[i] * cdq[i]) * pow2_w[m - 1];
+    if (terms) terms[m] = term;
+    sum += term;
   }
+  return sum;
 }
 
 float intensity_trigg_etas_ts(int j, float k, float p, float c, float alpha, float d, float q,
                               float gamma, float mag0) {
-  for (int i = 1; i <= j - 1; ++i) esp2_ts[i] = expf((cat.xmag[i] - mag0) * (gamma + gamma));
-  calc_cdq(j - 1, q, d, esp2_ts, cdq_ts);
-  float sum = 0.0f;
-  const long base = static_cast<long>(j) * (j - 1) / 2;
-  for (int i = j - 1; i >= 1; --i) {
-    const long l = base + (j - i);
-    float term = ((k / powf(tpair[l] + c, p)) * expf((cat.xmag[i] - mag0) * alpha) * cdq_ts[i]) *
-                 powf(r2pair[l] + esp2_ts[i] * (d * d), -q);
-    sum += term;
-  }
-  return sum;
+  trigg_ts_factors(j - 1, alpha, d, q, gamma, mag0, esp_ts, esp2_ts, cdq_ts);
+  return trigg_ts_row(j, k, p, c, d, q, esp_ts, esp2_ts, cdq_ts, nullptr);
 }
 
 float intensity_etas_ts(int j, float k, float p, float c, float alpha, float d, float q,
@@ -69,14 +118,16 @@ float compute_expectedn(int nlearn, int ntarget, const float* xpar, float tlengt
   for (int i = 1; i <= ntot; ++i) esp[i] = expf(dmag[i] * alpha);
   // Omori integral of each event over its part of the target period: from
   // tstart for a learning event, from its own time for a target event.
+  powf_shifted(dtstart + 1, c, om, pow_w, nlearn);
+  powf_shifted(dtend + 1, c, om, pow2_w, ntot);
   float s = 0.0f;
   for (int i = 1; i <= nlearn; ++i) {
-    float w = (esp[i] / pm1) * (powf(dtstart[i] + c, om) - powf(dtend[i] + c, om));
+    float w = (esp[i] / pm1) * (pow_w[i - 1] - pow2_w[i - 1]);
     s += w;
   }
   const float c_om = powf(c, om);
   for (int i = nlearn + 1; i <= ntot; ++i) {
-    float w = (esp[i] / pm1) * (c_om - powf(dtend[i] + c, om));
+    float w = (esp[i] / pm1) * (c_om - pow2_w[i - 1]);
     s += w;
   }
   return s * k + tlength * mu;

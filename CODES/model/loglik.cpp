@@ -2,12 +2,14 @@
 #include <cmath>
 
 #include "etas.h"
+#include "powf_many.h"
 
 namespace {
 // Expected number of events (exp(alpha * dmag) per event) and intensity sum
 // of each target event.
 float esp[nevmax + 1];
 float sumj[nevmax + 1];
+float omori[nevmax];  // (tpair + c)^(-p) of one row, m - 1 for pair m
 
 // Poisson window on the number of target events.  With iflag = 1 the
 // observed number must lie strictly within width * sqrt(expn) of expn; with
@@ -35,8 +37,9 @@ void fitscore_tm(int iflag, int nlearn, int ntarget, const float* xpar, float tl
     // Pairs (j, i) for i = j-1 down to 1 sit at base+1 .. base+j-1.
     const float* tp = tpair + static_cast<long>(j) * (j - 1) / 2;
     const float* e = esp + j;
+    powf_shifted(tp + 1, c, mp, omori, j - 1);
     float sum = 0.0f;
-    for (int m = 1; m < j; ++m) sum += powf(tp[m] + c, mp) * e[-m];
+    for (int m = 1; m < j; ++m) sum += omori[m - 1] * e[-m];
     sumj[j] = sum;
   }
   float s = 0.0f;

@@ -7,11 +7,11 @@
 #include "shared.h"
 
 namespace {
-void draw_fathers(int nlearn, int ntarget, const float* probft, const float* rho, int* father) {
+void draw_fathers(int nlearn, int ntarget, const float* probft, const float* trig_prob, int* father) {
   const int ntot = nlearn + ntarget;
   for (int i = nlearn + 1; i <= ntot; ++i) {
     int j = i;
-    float s = 1.0f - rho[i];
+    float s = 1.0f - trig_prob[i];
     const float u = ranf();
     // A draw equal to a running sum stops there.  With rho not a number
     // every comparison fails and the row stays background.
@@ -29,17 +29,22 @@ void clear_fathers(int* father) {
 }
 }  // namespace
 
-void parentdraw_tm(int nlearn, int ntarget, float mu, float k, float p, float c, float alpha,
-                   float mag0, const float* probft, int* father, float* rho) {
+void draw_parents(int nlearn, int ntarget, const float* probft, const float* trig_prob, int* father) {
   clear_fathers(father);
-  prob_etas_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, rho);
-  draw_fathers(nlearn, ntarget, probft, rho, father);
+  draw_fathers(nlearn, ntarget, probft, trig_prob, father);
+}
+
+void parentdraw_tm(int nlearn, int ntarget, float mu, float k, float p, float c, float alpha,
+                   float mag0, const float* probft, int* father, float* trig_prob) {
+  clear_fathers(father);
+  prob_etas_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, trig_prob);
+  draw_fathers(nlearn, ntarget, probft, trig_prob, father);
 }
 
 void parentdraw_tms(int nlearn, int ntarget, float mu, float k, float p, float c, float alpha,
                     float d, float q, float gamma, float mag0, const float* probft, int* father,
-                    float* rho) {
+                    float* trig_prob) {
   clear_fathers(father);
-  prob_etas_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gamma, mag0, rho);
-  draw_fathers(nlearn, ntarget, probft, rho, father);
+  prob_etas_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gamma, mag0, trig_prob);
+  draw_fathers(nlearn, ntarget, probft, trig_prob, father);
 }

@@ -1,6 +1,9 @@
 // Triggering probabilities of the target events and the probabilities that
 // each earlier event is the direct parent ("father") of a target event.
 //
+// Reads the shared records cat (times, magnitudes), backev, tpair and
+// r2pair; writes none (results go to the caller's arrays).
+//
 // Single precision throughout.  A target row with zero total intensity gets
 // the quotient 0/0 (not a number); the routines check nothing and leave
 // that to their callers.
@@ -9,73 +12,147 @@
 #include <cmath>
 
 #include "etas.h"
+#include "powf_many.h"
 
 namespace {
 // Working arrays, rewritten by every call before they are read.
 float int_trigg[nevmax + 1];  // triggered intensity of each target row
 float int_tot[nevmax + 1];    // total intensity of each target row
+float esp[nevmax + 1];        // e^(alpha*dm) of each row
 float esp2[nevmax + 1];       // e^(2*gamma*dm) of each row
 float cdq[nevmax + 1];        // spatial kernel normalisation of each row
+float rho_w[nevmax + 1];      // triggering probabilities nobody asked for
+float base_w[nevmax];         // bases of one row, 0-based
+float pow_w[nevmax];          // their powers
+float term_w[nevmax + 1];     // pair terms of one row, term_w[m] for pair (i, i - m)
 
-void clear_rho(float* rho) {
-  for (int i = 1; i <= nevmax; ++i) rho[i] = 0.0f;
+void clear_rho(float* trig_prob) {
+  for (int i = 1; i <= nevmax; ++i) trig_prob[i] = 0.0f;
+}
+
+// Whether the time-only sums over all slots of cat.t can be taken over the
+// earlier rows alone: rows 1..ntot in time order and no later slot that
+// could count (time above 0).
+bool rows_in_order(int ntot) {
+  for (int i = 2; i <= ntot; ++i)
+    if (!(cat.t[i - 1] <= cat.t[i])) return false;
+  for (int i = ntot + 1; i <= nevmax; ++i)
+    if (cat.t[i] > 0.0f) return false;
+  return true;
+}
+
+// First row of 1..ntot with a time above 0 (ntot + 1 if none); with the
+// rows in time order those rows are the ones from it on.
+int first_positive(int ntot) {
+  int lo = 1;
+  while (lo <= ntot && !(cat.t[lo] > 0.0f)) ++lo;
+  return lo;
+}
+
+// Triggered time-only intensity at target row i, the slots in order.  With
+// the rows in time order only rows before i can count, and those that do
+// are the run from the first positive time to the last time before t(i).
+float trigg_t_at_row(int i, bool in_order, int lo, float k, float p, float c) {
+  if (!in_order) return trigg_t_rows(cat.t, nevmax, cat.t[i], k, p, c, esp);
+  const float tt = cat.t[i];
+  int hi = i - 1;
+  while (hi >= lo && !(tt > cat.t[hi])) --hi;
+  const int n = hi - lo + 1;
+  if (n <= 0) return 0.0f;
+  for (int l = 0; l < n; ++l) base_w[l] = tt - cat.t[lo + l] + c;
+  powf_many(base_w, p, pow_w, n);
+  quotients(k, pow_w, pow_w, n);
+  float sum = 0.0f;
+  for (int l = 0; l < n; ++l) sum += pow_w[l] * esp[lo + l];
+  return sum;
 }
 }  // namespace
 
 void prob_etas_tms(int nlearn, int ntarget, float mu, float k, float p, float c, float alpha,
-                   float d, float q, float gamma, float mag0, float* rho) {
-  clear_rho(rho);
+                   float d, float q, float gamma, float mag0, float* trig_prob) {
+  clear_rho(trig_prob);
   const int ntot = nlearn + ntarget;
+  trigg_ts_factors(ntot - 1, alpha, d, q, gamma, mag0, esp, esp2, cdq);
   for (int i = nlearn + 1; i <= ntot; ++i)
-    int_trigg[i] = intensity_trigg_etas_ts(i, k, p, c, alpha, d, q, gamma, mag0);
+    int_trigg[i] = trigg_ts_row(i, k, p, c, d, q, esp, esp2, cdq, nullptr);
   for (int i = nlearn + 1; i <= ntot; ++i) int_tot[i] = mu * backev[i] + int_trigg[i];
-  for (int i = nlearn + 1; i <= ntot; ++i) rho[i] = int_trigg[i] / int_tot[i];
+  for (int i = nlearn + 1; i <= ntot; ++i) trig_prob[i] = int_trigg[i] / int_tot[i];
 }
 
 void prob_etas_tm(int nlearn, int ntarget, float mu, float k, float p, float c, float alpha,
-                  float mag0, float* rho) {
-  clear_rho(rho);
+                  float mag0, float* trig_prob) {
+  clear_rho(trig_prob);
   const int ntot = nlearn + ntarget;
+  for (int i = 1; i <= nevmax; ++i) esp[i] = expf((cat.xmag[i] - mag0) * alpha);
+  const bool in_order = rows_in_order(ntot);
+  const int lo = first_positive(ntot);
   for (int i = nlearn + 1; i <= ntot; ++i) {
-    const float g = intensity_trigg_etas_t(cat.t, cat.t[i], k, p, c, alpha, cat.xmag, mag0);
-    rho[i] = g / (mu + g);
+    const float g = trigg_t_at_row(i, in_order, lo, k, p, c);
+    trig_prob[i] = g / (mu + g);
+  }
+}
+
+void father_probs_etas_tm(int nlearn, int ntarget, float mu, float k, float p, float c,
+                          float alpha, float mag0, float* probft, float* trig_prob) {
+  clear_rho(trig_prob);
+  const int ntot = nlearn + ntarget;
+  for (int i = 1; i <= nevmax; ++i) esp[i] = expf((cat.xmag[i] - mag0) * alpha);
+  const bool in_order = rows_in_order(ntot);
+  const int lo = first_positive(ntot);
+  for (int i = nlearn + 1; i <= ntot; ++i) {
+    // Every earlier row gets a numerator (a row at the same time as well),
+    // while the total intensity counts only rows strictly earlier in time
+    // and after time 0, oldest first.
+    const long base = static_cast<long>(i) * (i - 1) / 2;
+    powf_shifted(tpair + base + 1, c, p, pow_w, i - 1);
+    quotients(k, pow_w, pow_w, i - 1);
+    for (int m = 1; m < i; ++m) term_w[m] = esp[i - m] * pow_w[m - 1];
+    float g = 0.0f;
+    if (in_order) {
+      const float tt = cat.t[i];
+      int hi = i - 1;
+      while (hi >= lo && !(tt > cat.t[hi])) --hi;
+      for (int j = lo; j <= hi; ++j) g += term_w[i - j];
+    } else {
+      g = trigg_t_rows(cat.t, nevmax, cat.t[i], k, p, c, esp);
+    }
+    const float lambda = mu + g;
+    divided(term_w + 1, lambda, probft + base + 1, i - 1);
+    trig_prob[i] = g / (mu + g);
   }
 }
 
 void comp_prob_father_etas_tm(int nlearn, int ntarget, float mu, float k, float p, float c,
                               float alpha, float mag0, float* probft) {
-  const int ntot = nlearn + ntarget;
-  for (int i = nlearn + 1; i <= ntot; ++i) {
-    // The total intensity counts only rows strictly earlier in time, while
-    // every earlier row gets a numerator (a row at the same time as well).
-    const float lambda =
-        intensity_etas_t(cat.t, cat.t[i], mu, k, p, c, alpha, cat.xmag, mag0);
-    for (int j = 1; j <= i - 1; ++j) {
-      const long x = pair_index(i, j);
-      const float a = k / powf(c + tpair[x], p);
-      probft[x] = (expf(alpha * (cat.xmag[j] - mag0)) * a) / lambda;
-    }
-  }
+  father_probs_etas_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, probft, rho_w);
 }
 
-void comp_prob_father_etas_tms(int nlearn, int ntarget, float /*mu*/, float k, float p, float c,
-                               float alpha, float d, float q, float gamma, float mag0,
-                               const float* backrate, const int* igr, float* probft) {
+void father_probs_etas_tms(int nlearn, int ntarget, float mu, float k, float p, float c,
+                           float alpha, float d, float q, float gamma, float mag0,
+                           const float* backrate, const int* igr_rows, float* probft,
+                           float* trig_prob) {
+  clear_rho(trig_prob);
   const int ntot = nlearn + ntarget;
-  for (int n = 1; n <= ntot; ++n) esp2[n] = expf((cat.xmag[n] - mag0) * (gamma + gamma));
-  calc_cdq(ntot, q, d, esp2, cdq);
+  trigg_ts_factors(ntot, alpha, d, q, gamma, mag0, esp, esp2, cdq);
   // The rate floor below which a father outside the grid is dropped.
   const float floor_rate = 1e-8f;
   for (int i = nlearn + 1; i <= ntot; ++i) {
-    const float lambda = intensity_etas_ts(i, k, p, c, alpha, d, q, gamma, mag0, backrate);
-    const bool outside = igr[i] == 0;
-    for (int j = 1; j <= i - 1; ++j) {
-      const long x = pair_index(i, j);
-      const float a = k / powf(c + tpair[x], p);
-      const float b = expf(alpha * (cat.xmag[j] - mag0)) * a * cdq[j];
-      const float r = esp2[j] * (d * d) + r2pair[x];
-      probft[x] = powf(r, -q) * b / lambda;
-      if (outside && probft[x] * lambda < floor_rate) probft[x] = 0.0f;
-    }
+    // The terms of the intensity sum are the numerators of the father
+    // probabilities of the same pairs.
+    float* pf = probft + static_cast<long>(i) * (i - 1) / 2;
+    const float trig = trigg_ts_row(i, k, p, c, d, q, esp, esp2, cdq, term_w);
+    const float lambda = backrate[i] + trig;
+    divided(term_w + 1, lambda, pf + 1, i - 1);
+    if (igr_rows[i] == 0)
+      for (int m = 1; m < i; ++m)
+        if (pf[m] * lambda < floor_rate) pf[m] = 0.0f;
+    trig_prob[i] = trig / (mu * backev[i] + trig);
   }
+}
+
+void comp_prob_father_etas_tms(int nlearn, int ntarget, float mu, float k, float p, float c,
+                               float alpha, float d, float q, float gamma, float mag0,
+                               const float* backrate, const int* igr_rows, float* probft) {
+  father_probs_etas_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gamma, mag0, backrate,
+                        igr_rows, probft, rho_w);
 }

@@ -1,4 +1,5 @@
-// Transformed (residual) times of the target events.
+// Transformed (residual) times of the target events.  Reads cat (times),
+// tpair, dmag and dtstart; writes none (results go to tau).
 #pragma once
 
 void compute_residuals(int nlearn, int ntarget, const float* xpar, float tstart, float* tau);

@@ -12,6 +12,7 @@
 #include "etas.h"
 #include "fio.h"
 #include "library.h"
+#include "powf_many.h"
 #include "rnd.h"
 
 namespace {
@@ -27,9 +28,49 @@ constexpr long maxtries = 1000000000;
 // repeated; a table that does is broken, and a million draws show it.
 constexpr long maxcelltries = 1000000;
 
-float lambda_t(float tt) {
-  return intensity_etas_t(cat.t, tt, par.mu, par.k, par.p, par.c, par.alpha, cat.xmag, par.mag0);
+// Rows 1..nrow of the catalogue being simulated.  A row's magnitude factor
+// exp(alpha (xmag - mag0)) is kept from the moment the row is filled; the
+// Omori factors k / (tt - t + c)^p of the rows that count at the latest
+// intensity time are kept for the father walk at the same time.
+float esp_row[nevmax + 1];
+float omori_row[nevmax + 1];
+long counted_at[nevmax + 1];  // intensity call at which omori_row was set
+long ncall = 0;
+int slot_w[nevmax];
+float base_w[nevmax];
+float pow_w[nevmax];
+
+// Total time-only intensity at tt from the filled rows 1..nrow: the slots
+// above nrow are empty (time 0) and never count.
+float lambda_rows(int nrow, float tt) {
+  ++ncall;
+  int n = 0;
+  for (int r = 1; r <= nrow; ++r)
+    if (tt > cat.t[r] && cat.t[r] > 0.0f) {
+      slot_w[n] = r;
+      base_w[n++] = tt - cat.t[r] + par.c;
+    }
+  powf_many(base_w, par.p, pow_w, n);
+  quotients(par.k, pow_w, pow_w, n);
+  float sum = 0.0f;
+  for (int l = 0; l < n; ++l) {
+    const int r = slot_w[l];
+    omori_row[r] = pow_w[l];
+    counted_at[r] = ncall;
+    sum += omori_row[r] * esp_row[r];
+  }
+  return par.mu + sum;
 }
+
+// The father walk's term of row n for the event at row i, taken from the
+// intensity at the same time where that row counted there.
+float walk_term(int i, int n) {
+  if (counted_at[n] == ncall) return esp_row[n] * omori_row[n];
+  return expf(par.alpha * (cat.xmag[n] - par.mag0)) *
+         (par.k / powf(cat.t[i] - cat.t[n] + par.c, par.p));
+}
+
+void set_magnitude_factor(int n) { esp_row[n] = expf((cat.xmag[n] - par.mag0) * par.alpha); }
 
 // Background event: a cell from the alias table, then a uniform point in
 // its box.
@@ -51,7 +92,9 @@ void place_background(int i, int ncells, const float* ralias, const int* a, cons
   } while (cell == 0);
   if (pr[cell] == 0.0f) {
     wfree(ilog, "null probability", cell);
-    stop_run();
+    stop_job("simulation: a background event was drawn in cell " + std::to_string(cell) +
+             ", whose share of the background is 0; give every cell of the grid a positive "
+             "background value");
   }
   const float u5 = ranf();
   cat.xlon[i] = std::fabs(grid2.xcmax[cell] - grid2.xcmin[cell]) * u5 + grid2.xcmin[cell];
@@ -106,7 +149,10 @@ void place_offspring(int i, int n) {
     const float r = dd * sqrtf(powf(1.0f - u7 * f, 1.0f / (1.0f - par.q)) - 1.0f);
     if (r > rmax) {
       wfree(screen, r);
-      stop_run();
+      stop_job("simulation: an offspring of row " + std::to_string(n) + " was drawn at " +
+               num(r) + " km, beyond the largest offspring distance of " + num(rmax) +
+               " km (d " + num(par.d) + ", q " + num(par.q) + ", gamma " + num(par.gamma) +
+               "); a smaller d or gamma or a larger q keeps offspring nearer their parents");
     }
     if (std::isnan(r))
       fatal("simulation: offspring distance is not a number (d " + num(par.d) + ", q " +
@@ -138,9 +184,11 @@ void simulation(int nlearn, int ncells, float tstart, float tend, int& nev, cons
     father[i] = 0;
   }
 
+  for (int n = 1; n <= nlearn; ++n) set_magnitude_factor(n);
   int i = nlearn + 1;
   float tau = tstart;
-  float bound = lambda_t(tstart);
+  float bound = lambda_rows(i - 1, tstart);
+  const float omori_c = powf(par.c, -par.p) * par.k;
   const float beta = 2.3025851f * par.bvalue;
   const float emax = expf(-((par.magmax - par.mag0) + 0.05f) * beta);
 
@@ -154,11 +202,16 @@ void simulation(int nlearn, int ncells, float tstart, float tend, int& nev, cons
             num(par.p) + ", c " + num(par.c) + ", alpha " + num(par.alpha) + ")");
     const float u1 = ranf();
     tau = tau + (-(logf(u1) / bound));
-    if (tau > tend || i > nevmax) {
+    if (tau > tend) {
       nev = i - 1;
       return;
     }
-    const float lam = lambda_t(tau);
+    if (i > nevmax)
+      stop_job("simulation: the catalogue reached its capacity of " + std::to_string(nevmax) +
+               " rows (" + std::to_string(nlearn) + " of them history) at time " + num(tau) +
+               ", before the end of the simulated period at " + num(tend) +
+               "; shorten the period, raise the magnitude threshold or lower the productivity");
+    const float lam = lambda_rows(i - 1, tau);
     const float u2 = ranf();
     if (u2 > lam / bound) {
       bound = lam;
@@ -173,8 +226,7 @@ void simulation(int nlearn, int ncells, float tstart, float tend, int& nev, cons
     int n = 0;
     while (u3 * lam >= s && n < i - 1) {
       n = n + 1;
-      s = s + expf(par.alpha * (cat.xmag[n] - par.mag0)) *
-                  (par.k / powf(cat.t[i] - cat.t[n] + par.c, par.p));
+      s = s + walk_term(i, n);
     }
     father[i] = n;
 
@@ -192,7 +244,8 @@ void simulation(int nlearn, int ncells, float tstart, float tend, int& nev, cons
             num(par.mag0) + ", magmax " + num(par.magmax) + ")");
     cat.xmag[i] = static_cast<float>(std::lround(10.0f * m)) * 0.1f;
 
-    bound = lam + (powf(par.c, -par.p) * par.k) * expf(par.alpha * (cat.xmag[i] - par.mag0));
+    set_magnitude_factor(i);
+    bound = lam + omori_c * esp_row[i];
     i = i + 1;
   }
 }

@@ -3,7 +3,12 @@
 #pragma once
 
 // Continues cat behind rows 1..nlearn through (tstart, tend]; nev is the
-// last row filled.  ralias, a, pr: alias table of the cell shares.
+// last row filled.  ralias, a, pr: alias table of the cell shares.  Reads
+// par, logic and, in space-time, grid2 and region; writes cat (rows above
+// nlearn, cleared first) and a "null probability" line on the log.  Stops
+// the job when the catalogue fills its nevmax rows before tend, when a
+// background draw meets a cell of share 0 and when an offspring distance
+// passes the largest one.
 void simulation(int nlearn, int ncells, float tstart, float tend, int& nev, const float* ralias,
                 const int* a, const float* pr, int* father);
 
@@ -11,6 +16,8 @@ void simulation(int nlearn, int ncells, float tstart, float tend, int& nev, cons
 constexpr int nrdist = 10000;
 constexpr int nmagbin = 100;
 constexpr long rdist_func_size = static_cast<long>(nrdist) * nmagbin + 1;  // slot 0 unused
+// The kernel table reads and writes no shared record; rate_etas_tms reads
+// cat (positions), grid, gridsb and writes none (results go to rate).
 void assign_spacefunc(float d, float q, float gamma, float rmax, float mag0, float magmax, float dm,
                       float* rdist_func);
 void rate_etas_tms(int nlearn, int ntarget, int isub, int iacc, float tlength, const float* wtrig,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "e2e_util.h"
+#include "fio.h"
 
 namespace {
 using e2e::workdir;
@@ -127,8 +128,8 @@ TEST(Fitcheck, EarlyStopsAndEmptyRuns) {
   }
 }
 
-// A history of 12000 events fills the catalogue: every catalogue is empty
-// and scored with no target event; no event limit stops the run.
+// A history of 12000 events fills the catalogue: the first simulated event
+// has no row left, a stop that names the capacity.
 TEST(Fitcheck, FullHistoryLeavesNoRowForSimulatedEvents) {
   workdir w("fc_full");
   prepare(w, "input_time.txt");
@@ -146,12 +147,9 @@ TEST(Fitcheck, FullHistoryLeavesNoRowForSimulatedEvents) {
       "2\n0\n1\n1\ncatalog.txt\n1998 1 1 0 0 0.0\n3.0\n30.0\n5.0\n"
       "2000 1 1 0 0 0.0\n2001 1 1 0 0 0.0\n20.0\n0.1\n1.1\n0.001\n1.0\n1.0\n";
   w.write("input_LTEST.txt", a);
-  ASSERT_EQ(w.run_program("fitcheck"), 0) << w.read("stderr.txt");
+  ASSERT_EQ(w.run_program("fitcheck"), status_job) << w.read("stderr.txt");
   EXPECT_NE(w.read("logLT.txt").find(" ntot learning       12000\n"), std::string::npos);
-  const auto rec = records(w.read("fitcheck.txt"));
-  ASSERT_EQ(rec.size(), 2u);
-  for (const auto& r : rec) EXPECT_EQ(r.nev, 12000);
-  EXPECT_EQ(rec[0].loglik, rec[1].loglik);
+  EXPECT_NE(w.read("stderr.txt").find("capacity of 12000 rows"), std::string::npos);
 }
 
 // An empty grid would leave the background draw of the simulation without a

@@ -261,3 +261,60 @@ TEST(ProbSpaceTime, OutsideTheGridRhoIsOneAndTinyFatherRatesAreCleared) {
 }
 
 }  // namespace
+
+namespace {
+
+// The one-pass routines of parentdraw give the father probabilities of
+// comp_prob_father_* and the triggering probabilities of prob_etas_*, bit
+// for bit.
+TEST(ProbOnePass, FatherAndTriggeringProbabilitiesOfOnePass) {
+  load(five, five_r2);
+  const int nlearn = 2, ntarget = 3;
+  static float rho_a[nevmax + 1], rho_b[nevmax + 1], backrate[nevmax + 1];
+  static int cell[nevmax + 1];
+  for (int i = nlearn + 1; i <= 5; ++i) {
+    backev[i] = 0.01f * float(i);
+    backrate[i] = mu * backev[i];
+    cell[i] = i % 2;
+  }
+  std::vector<float> pf_a(40, sentinel), pf_b(40, sentinel);
+  prob_etas_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, rho_a);
+  comp_prob_father_etas_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, pf_a.data());
+  father_probs_etas_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, pf_b.data(), rho_b);
+  EXPECT_EQ(pf_a, pf_b);
+  EXPECT_EQ(std::memcmp(rho_a, rho_b, sizeof rho_a), 0);
+  prob_etas_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gam, mag0, rho_a);
+  comp_prob_father_etas_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gam, mag0, backrate, cell,
+                            pf_a.data());
+  father_probs_etas_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gam, mag0, backrate, cell,
+                        pf_b.data(), rho_b);
+  EXPECT_EQ(pf_a, pf_b);
+  EXPECT_EQ(std::memcmp(rho_a, rho_b, sizeof rho_a), 0);
+}
+
+// Rows out of time order, a row at time 0 and a slot beyond the rows with a
+// positive time: every slot with 0 < t < t(i) counts in the time-only
+// intensity, wherever it sits.
+TEST(ProbTimeOnly, EverySlotBeforeTheTargetCountsWhereverItSits) {
+  struct order_case {
+    tiny e;
+    float beyond;  // time of slot 9, beyond the five rows
+  };
+  const std::vector<float> m{4.5f, 3.2f, 5.0f, 3.0f, 3.7f};
+  for (const order_case& oc : {order_case{tiny{5, {0.0f, 2.5f, 1.0f, 4.0f, 6.5f}, m}, 0.0f},
+                               order_case{tiny{5, {0.0f, 1.0f, 2.5f, 4.0f, 6.5f}, m}, 3.0f},
+                               order_case{tiny{5, {-1.0f, 0.0f, 2.5f, 2.5f, 6.5f}, m}, 0.0f}}) {
+    load(oc.e);
+    cat.t[9] = oc.beyond;
+    cat.xmag[9] = 4.0f;
+    static float rho[nevmax + 1];
+    prob_etas_tm(1, 4, mu, k, p, c, alpha, mag0, rho);
+    for (int i = 2; i <= 5; ++i) {
+      const double g = g_tm(i);
+      expect_close(rho[i], g / (mu + g), "rho", i);
+    }
+  }
+  cat.t[9] = cat.xmag[9] = 0.0f;
+}
+
+}  // namespace

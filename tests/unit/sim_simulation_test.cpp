@@ -163,13 +163,20 @@ TEST(SimSimulation, WindowEdgeCases) {
   simulation(0, 0, 10.0f, t1 - 0.001f, nev, nullptr, nullptr, nullptr, father);
   EXPECT_EQ(nev, 0);
   EXPECT_EQ(ranf(), u2);
-  // A full catalogue: one draw, nev = 12000, the history untouched.
+  // A full catalogue: the first candidate inside the window has no row
+  // left, a stop that names the capacity; one beyond the window ends it.
   for (int i = 1; i <= nevmax; ++i) {
     cat.t[i] = 0.001f * i;
     cat.xmag[i] = 2.5f;
   }
+  EXPECT_EXIT(
+      {
+        setall(1, 1);
+        simulation(nevmax, 0, 20.0f, 1e6f, nev, nullptr, nullptr, nullptr, father);
+      },
+      testing::ExitedWithCode(status_job), "capacity of 12000 rows");
   setall(1, 1);
-  simulation(nevmax, 0, 20.0f, 30.0f, nev, nullptr, nullptr, nullptr, father);
+  simulation(nevmax, 0, 20.0f, 19.0f, nev, nullptr, nullptr, nullptr, father);
   EXPECT_EQ(nev, nevmax);
   EXPECT_EQ(ranf(), u2);
   EXPECT_EQ(cat.t[nevmax], 0.001f * nevmax);
@@ -190,13 +197,12 @@ TEST(SimSimulation, WindowEdgeCases) {
              father);
   ASSERT_GE(nev, 2);
   EXPECT_EQ(cat.t[2], 10.0f + (-(logf(u1) / 0.5f)));
-  // A catalogue that fills row 12000 ends there.
+  // A catalogue that fills row 12000 before the end of the period stops
+  // with the count and the capacity.
   set_par(50.0f, 0.0f, 1.1f, 0.01f, 1.0f, 2.5f, 5.0f, 1.0f);
   clear_cat();
-  simulation(0, 0, 1.0f, 1000.0f, nev, nullptr, nullptr, nullptr, father);
-  EXPECT_EQ(nev, nevmax);
-  EXPECT_LT(cat.t[nevmax], 1000.0f);
-  EXPECT_GT(cat.t[nevmax], cat.t[1]);
+  EXPECT_EXIT(simulation(0, 0, 1.0f, 1000.0f, nev, nullptr, nullptr, nullptr, father),
+              testing::ExitedWithCode(status_job), "capacity of 12000 rows \\(0 of them history\\)");
 }
 
 // Space-time: four cells of unequal shares; background events inside the
@@ -382,8 +388,7 @@ TEST(SimSimulation, OffspringAcrossGreenwich) {
 TEST(SimSimulation, StopsAndFaults) {
   testfiles::scratch dir("sim_stops");
   const std::string log = dir.file("log.txt");
-  // A drawn cell of probability 0 stops the program (status 0) with its
-  // log line.  All of the table points to cell 2, whose share is 0.
+  // A drawn cell of probability 0 stops the job with its log line.  All of the table points to cell 2, whose share is 0.
   {
     logic.ispacetime = 1;
     set_par(1.0f, 0.0f, 1.1f, 0.01f, 1.0f, 2.5f, 5.0f, 1.0f);
@@ -401,7 +406,7 @@ TEST(SimSimulation, StopsAndFaults) {
           int nev = 0;
           simulation(0, 4, 1.0f, 100.0f, nev, c.ralias, c.a, c.pr, father);
         },
-        testing::ExitedWithCode(0), "");
+        testing::ExitedWithCode(status_job), "share of the background is 0");
     EXPECT_EQ(testfiles::slurp(log), " null probability           2\n");
   }
   // A negative bound would walk back in time for ever.
