@@ -7,9 +7,8 @@ namespace {
 using e2e::workdir;
 
 void prepare(const workdir& w, const std::string& answers) {
-  for (const char* f : {"catalog.txt", "grid.txt"})
-    w.copy_in(std::string(TEST_DATA_DIR) + "/bgsplit/" + f, f);
-  w.copy_in(std::string(TEST_DATA_DIR) + "/bgodds/" + answers, "input_T.txt");
+  w.copy_data("bgsplit", {"catalog.txt", "grid.txt"});
+  w.copy_data_as("bgodds/" + answers, "input_T.txt");
 }
 
 class BgoddsModels : public ::testing::TestWithParam<const char*> {};
@@ -28,36 +27,27 @@ TEST_P(BgoddsModels, WritesLogAndResultByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Models, BgoddsModels, ::testing::Values("space", "time"));
 
-std::string replace_line(const std::string& text, int line, const std::string& with) {
-  std::size_t a = 0;
-  for (int l = 1; l < line; ++l) a = text.find('\n', a) + 1;
-  return text.substr(0, a) + with + text.substr(text.find('\n', a));
-}
-
 TEST(Bgodds, NoTargetEventsWritesAnEmptyFileAndTheExpectedNumbers) {
   workdir w("bgodds_notarget");
   prepare(w, "input_time.txt");
   // The target period 08:00 to 08:05 holds no event.
-  w.write("input_T.txt", replace_line(w.read("input_T.txt"), 8, "2003 7 26 8 5 0.0"));
+  w.write("input_T.txt", e2e::with_line(w.read("input_T.txt"), 8, "2003 7 26 8 5 0.0"));
   ASSERT_EQ(w.run_program("bgodds"), 0) << w.read("stderr.txt");
   EXPECT_EQ(w.read("PROB_BACK.txt"), "");
   const std::string log = w.read("logT.txt");
   EXPECT_NE(log.find(" ntot TARGET           0\n"), std::string::npos) << log;
-  // expn, n_background = mu * 5 minutes, n_triggered.
+  // expn, n_background, n_triggered.  n_background = mu * (tend - tstart)
+  // = 0.5 * 0.00347900390625: the 5 minutes are the difference of two
+  // single-precision times near day 206.33 (5.01 minutes; mu times 5
+  // minutes exactly would be 1.7361E-03).
   EXPECT_NE(log.find("   1.73950195E-03"), std::string::npos) << log;
 }
 
 TEST(Bgodds, TwelveThousandLearningEventsStopAtOnce) {
   workdir w("bgodds_many");
   prepare(w, "input_time.txt");
-  std::string cat;
-  for (int i = 0; i < 12001; ++i) {
-    char line[100];
-    std::snprintf(line, sizeof line, "2003  7 26  0 %2d  %5.2f   38.4000  141.2000   10.00  4.50\n",
-                  1 + i / 6000, 0.005 * (i % 6000));
-    cat += line;
-  }
-  w.write("catalog.txt", cat);
+  // 12001 rows a hundredth of a second apart from 00:01 on, all learning.
+  w.write("catalog.txt", e2e::crowded_catalogue(12001, 2003, 7, 26, 1, 1, 141.2, 4.5));
   ASSERT_EQ(w.run_program("bgodds"), status_job) << w.read("stderr.txt");
   const std::string log = w.read("logT.txt");
   EXPECT_NE(log.find(" ntot LEARNING       12000\n too many events\n"), std::string::npos) << log;
@@ -70,8 +60,8 @@ TEST(Bgodds, TwelveThousandLearningEventsStopAtOnce) {
 TEST(Bgodds, UndefinedProbabilityIsWrittenAsNaN) {
   workdir w("bgodds_nan");
   prepare(w, "input_time.txt");
-  std::string answers = replace_line(w.read("input_T.txt"), 7, "2003 7 26 0 0 0.0");
-  answers = replace_line(answers, 9, "0.0");
+  std::string answers = e2e::with_line(w.read("input_T.txt"), 7, "2003 7 26 0 0 0.0");
+  answers = e2e::with_line(answers, 9, "0.0");
   w.write("input_T.txt", answers);
   EXPECT_EQ(w.run_program("bgodds"), 0) << w.read("stderr.txt");
   const std::string prob = w.read("PROB_BACK.txt");

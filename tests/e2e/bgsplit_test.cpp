@@ -12,17 +12,11 @@ namespace {
 using e2e::workdir;
 
 void prepare(const workdir& w, const std::string& answers) {
-  for (const char* f : {"catalog.txt", "grid.txt"})
-    w.copy_in(std::string(TEST_DATA_DIR) + "/bgsplit/" + f, f);
-  w.copy_in(std::string(TEST_DATA_DIR) + "/bgsplit/" + answers, "input_DECL.txt");
+  w.copy_data("bgsplit", {"catalog.txt", "grid.txt"});
+  w.copy_data_as("bgsplit/" + answers, "input_DECL.txt");
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
+using e2e::lines_of;
 
 // The answers file less its last two lines (the declustering answers), then
 // the given ones.

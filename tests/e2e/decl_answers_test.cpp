@@ -17,11 +17,7 @@ const program decl_programs[] = {
 
 // The time-only answers of the program's tests with line n replaced.
 std::string answers_with(const program& p, int n, const std::string& text) {
-  std::string a = e2e::expected(std::string(p.name) + "/input_time.txt");
-  size_t at = 0;
-  for (int i = 1; i < n; ++i) at = a.find('\n', at) + 1;
-  a.replace(at, a.find('\n', at) - at, text);
-  return a;
+  return e2e::with_line(e2e::expected(std::string(p.name) + "/input_time.txt"), n, text);
 }
 
 TEST(DeclAnswers, DatesThatDescribeNoWindowStopAtTheirLine) {
@@ -40,7 +36,7 @@ TEST(DeclAnswers, DatesThatDescribeNoWindowStopAtTheirLine) {
     for (const bad& b : cases) {
       SCOPED_TRACE(std::string(p.name) + " line " + std::to_string(b.line));
       workdir w(std::string("decl_bad_") + p.name);
-      w.copy_in(std::string(TEST_DATA_DIR) + "/bgsplit/catalog.txt", "catalog.txt");
+      w.copy_data("bgsplit", {"catalog.txt"});
       w.write(p.answers, answers_with(p, b.line, b.text));
       EXPECT_EQ(w.run_program(p.name), status_input);
       EXPECT_NE(w.read("stderr.txt").find(std::string(p.answers) + ", " + b.message),

@@ -9,27 +9,17 @@
 namespace {
 using e2e::workdir;
 
-const std::string data = std::string(TEST_DATA_DIR) + "/fitcheck/";
-
 void prepare(const workdir& w, const std::string& answers) {
-  for (const char* f : {"catalog.txt", "grid.txt"}) w.copy_in(data + f, f);
-  w.copy_in(data + answers, "input_LTEST.txt");
+  w.copy_data("fitcheck", {"catalog.txt", "grid.txt"});
+  w.copy_data_as("fitcheck/" + answers, "input_LTEST.txt");
 }
 
 // The answers file with line `n` (1-based) replaced.
 std::string with_line(const std::string& answers, int n, const std::string& line) {
-  std::istringstream in(e2e::expected("fitcheck/" + answers));
-  std::string out, l;
-  for (int i = 1; std::getline(in, l); ++i) out += (i == n ? line : l) + "\n";
-  return out;
+  return e2e::with_line(e2e::expected("fitcheck/" + answers), n, line);
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> v;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) v.push_back(l);
-  return v;
-}
+using e2e::lines_of;
 
 struct record {
   double loglik;
@@ -51,7 +41,7 @@ std::vector<record> records(const std::string& text) {
 }
 
 std::string mpiexec(int n, const char* program) {
-  return std::string(MPIEXEC) + " -n " + std::to_string(n) + " " + BIN_DIR + "/" + program;
+  return e2e::mpi_launcher() + " -n " + std::to_string(n) + " " + BIN_DIR + "/" + program;
 }
 
 // Time-only model without triggering (k = 0), after a simulated learning
@@ -184,7 +174,7 @@ TEST(Fitcheck, GridWithoutCellsStopsWithAMessage) {
 // (k + 45, k + 54), so its records are the same in every launch, whatever
 // the number of processes.
 TEST(FitcheckMulti, RanksWriteReproducibleRecordsAndRankZeroTheLog) {
-  if (std::string(MPIEXEC).empty()) GTEST_SKIP() << "no MPI launcher";
+  if (e2e::mpi_launcher().empty()) GTEST_SKIP() << "no MPI launcher";
   workdir w("fcm_two");
   prepare(w, "input_space.txt");
   ASSERT_EQ(w.run(mpiexec(2, "fitcheck_multi")), 0) << w.read("stderr.txt");
@@ -209,7 +199,7 @@ TEST(FitcheckMulti, RanksWriteReproducibleRecordsAndRankZeroTheLog) {
 }
 
 TEST(FitcheckMulti, OneProcessWritesTheLogAndNoRecords) {
-  if (std::string(MPIEXEC).empty()) GTEST_SKIP() << "no MPI launcher";
+  if (e2e::mpi_launcher().empty()) GTEST_SKIP() << "no MPI launcher";
   workdir w("fcm_one");
   prepare(w, "input_space.txt");
   ASSERT_EQ(w.run(mpiexec(1, "fitcheck_multi")), 0) << w.read("stderr.txt");
@@ -225,7 +215,7 @@ TEST(FitcheckMulti, OneProcessWritesTheLogAndNoRecords) {
 // the log the simulating processes open again after the preparation (the
 // one a stop of the simulation writes to as well).
 TEST(FitcheckMulti, RowsOutOfOrderAreAddedToTheLogOnce) {
-  if (std::string(MPIEXEC).empty()) GTEST_SKIP() << "no MPI launcher";
+  if (e2e::mpi_launcher().empty()) GTEST_SKIP() << "no MPI launcher";
   workdir w("fcm_order");
   prepare(w, "input_space.txt");
   w.write("catalog.txt",

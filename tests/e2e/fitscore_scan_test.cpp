@@ -11,23 +11,11 @@ namespace {
 using e2e::workdir;
 
 void prepare(const workdir& w, const std::string& answers) {
-  for (const char* f : {"catalog.txt", "grid.txt", "grid_far.txt"})
-    w.copy_in(std::string(TEST_DATA_DIR) + "/fitscore_scan/" + f, f);
-  w.copy_in(std::string(TEST_DATA_DIR) + "/fitscore_scan/" + answers, "input_LOGLIK_ERR.txt");
+  w.copy_data("fitscore_scan", {"catalog.txt", "grid.txt", "grid_far.txt"});
+  w.copy_data_as("fitscore_scan/" + answers, "input_LOGLIK_ERR.txt");
 }
 
-std::vector<std::vector<double>> records(const std::string& text) {
-  std::vector<std::vector<double>> rows;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream f(line);
-    std::vector<double> r;
-    for (double x; f >> x;) r.push_back(x);
-    rows.push_back(r);
-  }
-  return rows;
-}
+using e2e::rows_of;
 
 std::set<double> column(const std::vector<std::vector<double>>& rows, size_t c) {
   std::set<double> s;
@@ -44,7 +32,7 @@ TEST(FitscoreScan, TimeOnlyScansByteForByte) {
   ASSERT_EQ(w.run_program("fitscore_scan"), 0) << w.read("stderr.txt");
   for (const char* f : {"logLv.txt", "LOGLIK_ERR.txt", "stdout.txt"})
     EXPECT_EQ(w.read(f), e2e::expected(std::string("fitscore_scan/time/") + f)) << f;
-  const auto rows = records(w.read("LOGLIK_ERR.txt"));
+  const auto rows = rows_of(w.read("LOGLIK_ERR.txt"));
   ASSERT_EQ(rows.size(), 45u);
   for (const auto& r : rows) ASSERT_EQ(r.size(), 8u);
   EXPECT_EQ(column(rows, 0), (std::set<double>{0.1, 0.2, 0.3, 0.4, 0.5}));
@@ -72,7 +60,7 @@ TEST(FitscoreScan, SpaceTimeScansTheEventsNearTheGrid) {
   EXPECT_NE(
       log.find(" events LEARNING selected         122\n events TARGET selected          84\n"),
       std::string::npos);
-  const auto rows = records(w.read("LOGLIK_ERR.txt"));
+  const auto rows = rows_of(w.read("LOGLIK_ERR.txt"));
   ASSERT_EQ(rows.size(), 12u);
   for (const auto& r : rows) ASSERT_EQ(r.size(), 11u);
   EXPECT_EQ(column(rows, 6), (std::set<double>{1.0, 1.1, 1.2}));
@@ -88,7 +76,7 @@ TEST(FitscoreScan, NoEventNearTheGridScoresNothing) {
       log.find(" events LEARNING selected           0\n events TARGET selected           0\n"),
       std::string::npos)
       << log;
-  const auto rows = records(w.read("LOGLIK_ERR.txt"));
+  const auto rows = rows_of(w.read("LOGLIK_ERR.txt"));
   ASSERT_EQ(rows.size(), 12u);
   EXPECT_EQ(column(rows, 10), (std::set<double>{0}));
 }
@@ -146,7 +134,7 @@ TEST(FitscoreScan, NegativeFactorThatSwingsPastTheEndIsRun) {
   answers.replace(answers.find("0.01 0.01 1 0"), 13, "-1 4 -2 1");
   w.write("input_LOGLIK_ERR.txt", answers);
   ASSERT_EQ(w.run_program("fitscore_scan"), 0) << w.read("stderr.txt");
-  const auto rows = records(w.read("LOGLIK_ERR.txt"));
+  const auto rows = rows_of(w.read("LOGLIK_ERR.txt"));
   EXPECT_EQ(column(rows, 1), (std::set<double>{-4.0, -1.0, 2.0}));
   EXPECT_EQ(rows.size(), 3u * 5u * 3u * 3u);
 }

@@ -1,13 +1,14 @@
 // fitscore end to end: answers, log, result files, early stops.
+#include <vector>
+
 #include "e2e_util.h"
 
 namespace {
 using e2e::workdir;
 
 void prepare(const workdir& w, const std::string& answers) {
-  for (const char* f : {"catalog.txt", "grid.txt"})
-    w.copy_in(std::string(TEST_DATA_DIR) + "/fitscore/" + f, f);
-  w.copy_in(std::string(TEST_DATA_DIR) + "/fitscore/" + answers, "input_LOGLIK.txt");
+  w.copy_data("fitscore", {"catalog.txt", "grid.txt"});
+  w.copy_data_as("fitscore/" + answers, "input_LOGLIK.txt");
 }
 
 struct model_case {
@@ -67,29 +68,30 @@ TEST(Fitscore, NoEventAtAllStopsWithTooManyEvents) {
 }
 
 TEST(Fitscore, InputErrorsNameTheFileAndExitNonZero) {
-  {
-    workdir w("nocat");
+  struct input_fault {
+    const char* name;
+    const char* file;  // written over the prepared one; nullptr: removed
+    const char* text;
+    std::vector<const char*> says;
+  };
+  const input_fault faults[] = {
+      {"nocat", "catalog.txt", nullptr, {"catalog.txt"}},
+      {"badrec", "catalog.txt",
+       "2000  1  1 12  0   0.00   38.4100  141.1200   10.00  4.00\n"
+       "2000  1  3  0.5  0   0.00   38.3800  141.0900    8.00  3.00\n",
+       {"catalog.txt", "line 2"}},
+      {"short", "input_LOGLIK.txt", "0\n0\ncatalog.txt\n3.0\n", {"input_LOGLIK.txt"}},
+  };
+  for (const input_fault& f : faults) {
+    workdir w(f.name);
     prepare(w, "input_time.txt");
-    std::filesystem::remove(w / "catalog.txt");
-    EXPECT_EQ(w.run_program("fitscore"), 2);
-    EXPECT_NE(w.read("stderr.txt").find("catalog.txt"), std::string::npos);
-  }
-  {
-    workdir w("badrec");
-    prepare(w, "input_time.txt");
-    w.write("catalog.txt", "2000  1  1 12  0   0.00   38.4100  141.1200   10.00  4.00\n"
-                           "2000  1  3  0.5  0   0.00   38.3800  141.0900    8.00  3.00\n");
-    EXPECT_EQ(w.run_program("fitscore"), 2);
+    if (f.text)
+      w.write(f.file, f.text);
+    else
+      std::filesystem::remove(w / f.file);
+    EXPECT_EQ(w.run_program("fitscore"), 2) << f.name;
     const std::string err = w.read("stderr.txt");
-    EXPECT_NE(err.find("catalog.txt"), std::string::npos) << err;
-    EXPECT_NE(err.find("line 2"), std::string::npos) << err;
-  }
-  {
-    workdir w("short");
-    prepare(w, "input_time.txt");
-    w.write("input_LOGLIK.txt", "0\n0\ncatalog.txt\n3.0\n");
-    EXPECT_EQ(w.run_program("fitscore"), 2);
-    EXPECT_NE(w.read("stderr.txt").find("input_LOGLIK.txt"), std::string::npos);
+    for (const char* s : f.says) EXPECT_NE(err.find(s), std::string::npos) << f.name << ": " << err;
   }
 }
 }  // namespace

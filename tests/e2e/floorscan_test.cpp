@@ -12,9 +12,8 @@ namespace {
 using e2e::workdir;
 
 void prepare(const workdir& w, const std::string& answers) {
-  for (const char* f : {"miyagi.txt", "edges.txt"})
-    w.copy_in(std::string(TEST_DATA_DIR) + "/floorscan/" + f, f);
-  w.copy_in(std::string(TEST_DATA_DIR) + "/floorscan/" + answers, "inputb.txt");
+  w.copy_data("floorscan", {"miyagi.txt", "edges.txt"});
+  w.copy_data_as("floorscan/" + answers, "inputb.txt");
 }
 
 // Columns of GR_LAW.txt: magnitude, cumulative count, count, b-value.

@@ -1,8 +1,6 @@
 // Answers that cannot describe a forecast stop at their line, before any
 // result file is written; a learning period that fills the working
 // catalogue is a stopped job, not a forecast without simulated events.
-#include <cstdio>
-
 #include "e2e_util.h"
 
 namespace {
@@ -22,19 +20,13 @@ const program forecasts[] = {
 // The time-only answers of the program's tests with line n replaced (both
 // files hold the same answers on lines 1 to 12; one simulation).
 std::string answers_with(const program& p, int n, const std::string& text) {
-  std::string a = e2e::expected(std::string(p.data) + "/input_time.txt");
-  auto replace = [&a](int line, const std::string& t) {
-    size_t at = 0;
-    for (int i = 1; i < line; ++i) at = a.find('\n', at) + 1;
-    a.replace(at, a.find('\n', at) - at, t);
-  };
-  replace(3, "1");
-  if (n > 0) replace(n, text);
-  return a;
+  const std::string a =
+      e2e::with_line(e2e::expected(std::string(p.data) + "/input_time.txt"), 3, "1");
+  return n > 0 ? e2e::with_line(a, n, text) : a;
 }
 
 void prepare(const workdir& w, const program& p, const std::string& answers) {
-  w.copy_in(std::string(TEST_DATA_DIR) + "/" + p.data + "/catalog.txt", "catalog.txt");
+  w.copy_data(p.data, {"catalog.txt"});
   w.write(p.answers, answers);
 }
 
@@ -67,14 +59,8 @@ TEST(ForecastAnswers, AnswersThatDescribeNoForecastStopAtTheirLine) {
 // 12001 learning events: the reader keeps 12000, which leave no row for a
 // simulated event.
 TEST(ForecastAnswers, AFullLearningCatalogueIsAStoppedJob) {
-  std::string cat;
-  for (int i = 0; i < 12001; ++i) {
-    char line[100];
-    std::snprintf(line, sizeof line,
-                  "2000  1 %2d %2d %2d %6.2f   38.4000  141.1000   10.00  3.50\n", 2 + i / 4320,
-                  (i / 180) % 24, (i / 3) % 60, 20.0 * (i % 3));
-    cat += line;
-  }
+  // 12001 rows 20 seconds apart from 2 January 2000 on.
+  const std::string cat = e2e::crowded_catalogue(12001, 2000, 1, 2, 0, 2000, 141.1, 3.5);
   for (const program& p : forecasts) {
     SCOPED_TRACE(p.name);
     workdir w(std::string("forecast_full_") + p.name);
@@ -112,13 +98,9 @@ TEST(ForecastAnswers, SynthcatAnswersThatDescribeNoCatalogueStopAtTheirLine) {
   for (const bad& b : cases) {
     SCOPED_TRACE(std::string(b.answers) + " line " + std::to_string(b.line));
     workdir w("forecast_bad_synthcat");
-    for (const char* f : {"catalog.txt", "grid.txt"})
-      w.copy_in(std::string(TEST_DATA_DIR) + "/synthcat/" + f, f);
-    std::string a = e2e::expected(std::string("synthcat/") + b.answers);
-    size_t at = 0;
-    for (int i = 1; i < b.line; ++i) at = a.find('\n', at) + 1;
-    a.replace(at, a.find('\n', at) - at, b.text);
-    w.write("input_SIM.txt", a);
+    w.copy_data("synthcat", {"catalog.txt", "grid.txt"});
+    w.write("input_SIM.txt",
+            e2e::with_line(e2e::expected(std::string("synthcat/") + b.answers), b.line, b.text));
     EXPECT_EQ(w.run_program("synthcat"), status_input);
     EXPECT_NE(w.read("stderr.txt").find(std::string("input_SIM.txt, ") + b.message),
               std::string::npos)

@@ -7,10 +7,8 @@
 namespace {
 using e2e::workdir;
 
-const std::string data = std::string(TEST_DATA_DIR) + "/kintree/";
-
 void prepare(const workdir& w, int nrun) {
-  w.copy_in(data + "INDEX_ID_FATHER.txt", "INDEX_ID_FATHER.txt");
+  w.copy_data("kintree", {"INDEX_ID_FATHER.txt"});
   w.write("input_KT.txt", std::to_string(nrun) + "\n");
 }
 

@@ -14,34 +14,16 @@
 namespace {
 using e2e::workdir;
 
-const std::string data = std::string(TEST_DATA_DIR) + "/mapmedian/";
-
 // The answers file `answers` with its number of catalogues (line 3) set.
 void prepare(const workdir& w, const std::string& answers, int nsim) {
-  for (const char* f : {"catalog.txt", "grid.txt"}) w.copy_in(data + f, f);
-  std::istringstream in(e2e::expected("mapmedian/" + answers));
-  std::string out, l;
-  for (int i = 1; std::getline(in, l); ++i) out += (i == 3 ? std::to_string(nsim) : l) + "\n";
-  w.write("input_RATIO.txt", out);
+  w.copy_data("mapmedian", {"catalog.txt", "grid.txt"});
+  w.write("input_RATIO.txt",
+          e2e::with_line(e2e::expected("mapmedian/" + answers), 3, std::to_string(nsim)));
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> v;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) v.push_back(l);
-  return v;
-}
+using e2e::lines_of;
 
-std::vector<std::vector<double>> table(const std::string& text) {
-  std::vector<std::vector<double>> t;
-  for (const auto& l : lines_of(text)) {
-    std::istringstream in(l);
-    std::vector<double> row;
-    for (double v; in >> v;) row.push_back(v);
-    t.push_back(row);
-  }
-  return t;
-}
+using e2e::rows_of;
 
 // ------------------------------------------------------------- bmedian
 struct median_case {
@@ -207,10 +189,10 @@ TEST(Mapmedian, SimulatedRunsKeepTheMapsConsistent) {
     EXPECT_EQ(log[i + 1], log0[log0.size() - 4]);  // fact
     EXPECT_EQ(log.back().find(" expected rate"), 0u);
 
-    const auto maps = table(w.read("mapmedian.txt"));
+    const auto maps = rows_of(w.read("mapmedian.txt"));
     const auto maps0 =
-        table(e2e::expected(std::string("mapmedian/") + rc.name + "0/mapmedian.txt"));
-    const auto rates = table(w.read("sim_rates.txt"));
+        rows_of(e2e::expected(std::string("mapmedian/") + rc.name + "0/mapmedian.txt"));
+    const auto rates = rows_of(w.read("sim_rates.txt"));
     ASSERT_EQ(maps.size(), maps0.size());
     ASSERT_EQ(rates.size(), maps0.size());
     for (size_t j = 0; j < maps.size(); ++j) {

@@ -9,8 +9,6 @@
 namespace {
 using e2e::workdir;
 
-const std::string data = TEST_DATA_DIR;
-
 struct program_case {
   const char* program;
   const char* answers_from;  // answers file in tests/data
@@ -31,13 +29,13 @@ const program_case programs[] = {
 };
 
 TEST(StopMulti, AWindowWithNoEventEndsWithStatusThreeAndNoBanner) {
-  if (std::string(MPIEXEC).empty()) GTEST_SKIP() << "no MPI launcher";
+  if (e2e::mpi_launcher().empty()) GTEST_SKIP() << "no MPI launcher";
   for (int n : {2, 4}) {
     workdir w("stopjob_parentdraw_multi");
-    w.copy_in(data + "/parentdraw/input_space.txt", "input_I.txt");
-    w.copy_in(data + "/bgsplit/grid.txt", "grid.txt");
+    w.copy_data_as("parentdraw/input_space.txt", "input_I.txt");
+    w.copy_data("bgsplit", {"grid.txt"});
     w.write("catalog.txt", "");
-    const int status = w.run(std::string(MPIEXEC) + " -n " + std::to_string(n) + " " + BIN_DIR +
+    const int status = w.run(e2e::mpi_launcher() + " -n " + std::to_string(n) + " " + BIN_DIR +
                              "/parentdraw_multi");
     const std::string out = w.read("stdout.txt") + w.read("stderr.txt");
     EXPECT_EQ(status, status_job) << out;
@@ -50,15 +48,15 @@ TEST(StopMulti, AWindowWithNoEventEndsWithStatusThreeAndNoBanner) {
 }
 
 TEST(StopMulti, AMissingCatalogueEndsWithStatusTwoAndNoBanner) {
-  if (std::string(MPIEXEC).empty()) GTEST_SKIP() << "no MPI launcher";
+  if (e2e::mpi_launcher().empty()) GTEST_SKIP() << "no MPI launcher";
   for (const program_case& p : programs) {
     for (int n : {2, 4}) {
       for (int repeat = 0; repeat < 3; ++repeat) {
         workdir w(std::string("stop_") + p.program);
-        w.copy_in(data + "/" + p.answers_from, p.answers_as);
-        w.copy_in(data + "/" + p.grid_from, p.grid_as);
+        w.copy_data_as(p.answers_from, p.answers_as);
+        w.copy_data_as(p.grid_from, p.grid_as);
         const int status =
-            w.run(std::string(MPIEXEC) + " -n " + std::to_string(n) + " " + BIN_DIR + "/" + p.program);
+            w.run(e2e::mpi_launcher() + " -n " + std::to_string(n) + " " + BIN_DIR + "/" + p.program);
         const std::string out = w.read("stdout.txt") + w.read("stderr.txt");
         EXPECT_EQ(status, status_input) << p.program << " -n " << n << "\n" << out;
         EXPECT_EQ(out.find("BAD TERMINATION"), std::string::npos) << p.program << "\n" << out;
@@ -73,25 +71,25 @@ TEST(StopMulti, AMissingCatalogueEndsWithStatusTwoAndNoBanner) {
 const char* const slow_clock = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
 std::string slowed(const std::string& program, int n) {
-  return std::string(MPIEXEC) + " -n " + std::to_string(n) + " env LD_PRELOAD=" + slow_clock +
+  return e2e::mpi_launcher() + " -n " + std::to_string(n) + " env LD_PRELOAD=" + slow_clock +
          " FAKETIME='@2026-01-01 00:00:00 x0.001' FAKETIME_DONT_FAKE_MONOTONIC=1 " + BIN_DIR +
          "/" + program;
 }
 
 TEST(SeedMulti, ProcessesOfTheSameMillisecondDrawTheirOwnNumbers) {
-  if (std::string(MPIEXEC).empty()) GTEST_SKIP() << "no MPI launcher";
+  if (e2e::mpi_launcher().empty()) GTEST_SKIP() << "no MPI launcher";
   if (!std::filesystem::exists(slow_clock)) GTEST_SKIP() << "no faketime library";
   {
     workdir w("seed_parentdraw_multi");
-    for (const char* f : {"catalog.txt", "grid.txt"}) w.copy_in(data + "/bgsplit/" + f, f);
-    w.copy_in(data + "/parentdraw/input_space.txt", "input_I.txt");
+    w.copy_data("bgsplit", {"catalog.txt", "grid.txt"});
+    w.copy_data_as("parentdraw/input_space.txt", "input_I.txt");
     ASSERT_EQ(w.run(slowed("parentdraw_multi", 2)), 0) << w.read("stderr.txt");
     EXPECT_NE(w.read("INDEX_ID_FATHER1.txt"), w.read("INDEX_ID_FATHER2.txt"));
   }
   {
     workdir w("seed_outlookmap_multi");
-    for (const char* f : {"catalog.txt", "grid.txt"}) w.copy_in(data + "/outlookmap/" + f, f);
-    w.copy_in(data + "/outlookmap/input_space.txt", "input_FORE.txt");
+    w.copy_data("outlookmap", {"catalog.txt", "grid.txt"});
+    w.copy_data_as("outlookmap/input_space.txt", "input_FORE.txt");
     ASSERT_EQ(w.run(slowed("outlookmap_multi", 2)), 0) << w.read("stderr.txt");
     EXPECT_NE(w.read("simN_1.txt"), w.read("simN_2.txt"));
   }

@@ -14,22 +14,11 @@ namespace {
 using e2e::workdir;
 
 void prepare(const workdir& w, const std::string& answers) {
-  for (const char* f : {"catalog.txt", "grid.txt"})
-    w.copy_in(std::string(TEST_DATA_DIR) + "/outlookmap/" + f, f);
-  w.copy_in(std::string(TEST_DATA_DIR) + "/outlookmap/" + answers, "input_FORE.txt");
+  w.copy_data("outlookmap", {"catalog.txt", "grid.txt"});
+  w.copy_data_as("outlookmap/" + answers, "input_FORE.txt");
 }
 
-std::vector<std::vector<double>> table_of(const std::string& text) {
-  std::vector<std::vector<double>> rows;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) {
-    std::istringstream ls(l);
-    std::vector<double> r;
-    for (double v; ls >> v;) r.push_back(v);
-    rows.push_back(r);
-  }
-  return rows;
-}
+using e2e::rows_of;
 
 double sumrate_of(const std::string& log) {
   const std::string key = "sumrate, learning+background";
@@ -40,7 +29,7 @@ double sumrate_of(const std::string& log) {
 
 // Count records: isim 1..nsim, nlearn, simulated events, big ones among them.
 void check_counts(const std::string& text, int nsim, int nlearn) {
-  const auto rows = table_of(text);
+  const auto rows = rows_of(text);
   ASSERT_EQ(int(rows.size()), nsim);
   for (int i = 0; i < nsim; ++i) {
     ASSERT_EQ(rows[i].size(), 4u);
@@ -57,7 +46,7 @@ void check_counts(const std::string& text, int nsim, int nlearn) {
 // rate, whose sum over the cells the log gives.
 void check_rates(const std::string& text, const std::vector<std::pair<double, double>>& cells,
                  int nsim, double floor_sum) {
-  const auto rows = table_of(text);
+  const auto rows = rows_of(text);
   ASSERT_EQ(rows.size(), cells.size());
   std::vector<double> colsum(nsim, 0.0);
   for (size_t j = 0; j < rows.size(); ++j) {
@@ -106,11 +95,7 @@ TEST(Outlookmap, TimeOnly) {
 
 // Answers with line n (1-based) replaced.
 std::string with_line(const std::string& file, int n, const std::string& text) {
-  std::string a = e2e::expected("outlookmap/" + file);
-  size_t at = 0;
-  for (int i = 1; i < n; ++i) at = a.find('\n', at) + 1;
-  a.replace(at, a.find('\n', at) - at, text);
-  return a;
+  return e2e::with_line(e2e::expected("outlookmap/" + file), n, text);
 }
 
 TEST(Outlookmap, NoSimulationAndNoLearningCatalogue) {
@@ -130,7 +115,7 @@ TEST(Outlookmap, NoSimulationAndNoLearningCatalogue) {
   std::filesystem::remove(w / "catalog.txt");
   ASSERT_EQ(w.run_program("outlookmap"), 0) << w.read("stderr.txt");
   EXPECT_EQ(w.read("simN.txt"), "");
-  const auto rows = table_of(w.read("sim_rates.txt"));
+  const auto rows = rows_of(w.read("sim_rates.txt"));
   ASSERT_EQ(rows.size(), 4u);
   for (const auto& r : rows) EXPECT_EQ(r.size(), 2u);
   const std::string log = w.read("logF.txt");
@@ -144,15 +129,8 @@ TEST(Outlookmap, StopsAndCapacities) {
   {
     workdir w("outlook_full");
     prepare(w, "input_time.txt");
-    std::string cat;
-    for (int i = 0; i < 12001; ++i) {
-      char line[100];
-      std::snprintf(line, sizeof line,
-                    "2000  1 %2d %2d %2d %6.2f   38.4000  141.1000   10.00  3.50\n",
-                    2 + i / 4320, (i / 180) % 24, (i / 3) % 60, 20.0 * (i % 3));
-      cat += line;
-    }
-    w.write("catalog.txt", cat);
+    // 12001 rows 20 seconds apart from 2 January 2000 on.
+    w.write("catalog.txt", e2e::crowded_catalogue(12001, 2000, 1, 2, 0, 2000, 141.1, 3.5));
     ASSERT_EQ(w.run_program("outlookmap"), status_job) << w.read("stderr.txt");
     const std::string log = w.read("logF.txt");
     EXPECT_NE(log.find(" ntot LEARNING PHASE       12000\n too many events\n"), std::string::npos);
@@ -181,7 +159,7 @@ TEST(Outlookmap, StopsAndCapacities) {
 }
 
 TEST(OutlookmapMulti, NumberedFilesPerProcess) {
-  const std::string mpiexec = MPIEXEC;
+  const std::string mpiexec = e2e::mpi_launcher();
   if (mpiexec.empty() || !std::filesystem::exists(std::string(BIN_DIR) + "/outlookmap_multi"))
     GTEST_SKIP() << "no MPI launcher";
   workdir w("outlook_multi");
@@ -220,7 +198,7 @@ TEST(OutlookmapMulti, NumberedFilesPerProcess) {
 // in column 4 in both programs and their learning-phase rates agree; one
 // at 0.35 (column 5) likewise.
 TEST(OutlookmapMulti, MagnitudeBinsAgreeWithTheSingleProcess) {
-  const std::string mpiexec = MPIEXEC;
+  const std::string mpiexec = e2e::mpi_launcher();
   if (mpiexec.empty() || !std::filesystem::exists(std::string(BIN_DIR) + "/outlookmap_multi"))
     GTEST_SKIP() << "no MPI launcher";
   for (const char* mag : {"3.25", "3.35"}) {
@@ -243,7 +221,7 @@ TEST(OutlookmapMulti, MagnitudeBinsAgreeWithTheSingleProcess) {
 }
 
 TEST(OutlookmapMulti, NoSimulationStillWritesTheRates) {
-  const std::string mpiexec = MPIEXEC;
+  const std::string mpiexec = e2e::mpi_launcher();
   if (mpiexec.empty() || !std::filesystem::exists(std::string(BIN_DIR) + "/outlookmap_multi"))
     GTEST_SKIP() << "no MPI launcher";
   workdir w("outlook_multi0");

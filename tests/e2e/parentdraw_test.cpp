@@ -17,17 +17,11 @@ constexpr std::size_t head_width = 74;  // the ten catalogue fields
 constexpr std::size_t rho_width = 15;
 
 void prepare(const workdir& w, const std::string& answers) {
-  for (const char* f : {"catalog.txt", "grid.txt"})
-    w.copy_in(std::string(TEST_DATA_DIR) + "/bgsplit/" + f, f);
-  w.copy_in(std::string(TEST_DATA_DIR) + "/parentdraw/" + answers, "input_I.txt");
+  w.copy_data("bgsplit", {"catalog.txt", "grid.txt"});
+  w.copy_data_as("parentdraw/" + answers, "input_I.txt");
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
+using e2e::lines_of;
 
 // The answers with the last one (Nrun) replaced.
 std::string with_nrun(const workdir& w, int nrun) {
@@ -271,10 +265,10 @@ TEST(Parentdraw, TooManyLearningEventsStopsWithoutResults) {
 // Two processes: one log (rank 0's, as the single process writes it), a pair
 // of numbered files per process with the same catalogue fields and rho.
 TEST(ParentdrawMulti, TwoProcessesWriteTheirOwnFilesAndOneLog) {
-  if (std::string(MPIEXEC).empty()) GTEST_SKIP() << "no MPI launcher";
+  if (e2e::mpi_launcher().empty()) GTEST_SKIP() << "no MPI launcher";
   workdir w("parentdraw_multi");
   prepare(w, "input_space.txt");
-  ASSERT_EQ(w.run(std::string(MPIEXEC) + " -n 2 " + BIN_DIR + "/parentdraw_multi"), 0)
+  ASSERT_EQ(w.run(e2e::mpi_launcher() + " -n 2 " + BIN_DIR + "/parentdraw_multi"), 0)
       << w.read("stderr.txt");
   EXPECT_EQ(w.read("logI.txt"), e2e::expected("parentdraw/space/logI.txt"));
   EXPECT_FALSE(w.exists("INDEX_ID_FATHER.txt"));

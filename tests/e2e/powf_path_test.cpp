@@ -29,9 +29,8 @@ TEST(PowfPath, EveryPathWritesTheStoredBytes) {
   for (const char* path : {"plain", "eight", "automatic"})
     for (const path_run& r : runs) {
       workdir w(std::string("powf_path_") + path + "_" + r.program);
-      for (const char* f : {"catalog.txt", "grid.txt"})
-        w.copy_in(std::string(TEST_DATA_DIR) + "/" + r.inputs_from + "/" + f, f);
-      w.copy_in(std::string(TEST_DATA_DIR) + "/" + r.program + "/" + r.answers, r.as);
+      w.copy_data(r.inputs_from, {"catalog.txt", "grid.txt"});
+      w.copy_data_as(std::string(r.program) + "/" + r.answers, r.as);
       ASSERT_EQ(w.run(std::string("ETAS_POWF_PATH=") + path + " " + BIN_DIR + "/" + r.program), 0)
           << w.read("stderr.txt");
       for (const char* f : r.files)

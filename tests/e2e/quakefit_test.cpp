@@ -55,12 +55,7 @@ std::string simulate(const truth& th, double tmax, double m0, unsigned seed) {
   return out.str();
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> v;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) v.push_back(l);
-  return v;
-}
+using e2e::lines_of;
 
 std::string qf_time_answers(int nrun, const std::string& bounds_p = "1.0 1.6") {
   return std::to_string(nrun) +
@@ -146,9 +141,9 @@ TEST(Quakefit, TimeOnlyRecordsLogAndRecovery) {
 
 TEST(Quakefit, SpaceTimeWithBackgroundEstimationWritesShares) {
   workdir w("qf_space");
-  w.copy_in(std::string(TEST_DATA_DIR) + "/quakefit/catalog_space.txt", "catalog.txt");
-  w.copy_in(std::string(TEST_DATA_DIR) + "/quakefit/GRID_BACK.txt", "GRID_BACK.txt");
-  w.copy_in(std::string(TEST_DATA_DIR) + "/quakefit/input_space.txt", "input_QF.txt");
+  w.copy_data_as("quakefit/catalog_space.txt", "catalog.txt");
+  w.copy_data("quakefit", {"GRID_BACK.txt"});
+  w.copy_data_as("quakefit/input_space.txt", "input_QF.txt");
   ASSERT_EQ(w.run_program("quakefit"), 0) << w.read("stderr.txt");
   EXPECT_EQ(w.read("logE.txt"), e2e::expected("quakefit/logE_space.txt"));
 
@@ -196,11 +191,11 @@ TEST(Quakefit, UntestedLimitsStopWithAMessage) {
 }
 
 TEST(QuakefitMulti, TwoProcessesWriteTheirOwnRecordsAndOneCleanLog) {
-  if (std::string(MPIEXEC).empty()) GTEST_SKIP() << "no MPI launcher";
+  if (e2e::mpi_launcher().empty()) GTEST_SKIP() << "no MPI launcher";
   workdir w("qf_multi");
   w.write("catalog.txt", synthetic());
   w.write("input_QF.txt", qf_time_answers(2));
-  ASSERT_EQ(w.run(std::string(MPIEXEC) + " -n 2 " + BIN_DIR + "/quakefit_multi"), 0)
+  ASSERT_EQ(w.run(e2e::mpi_launcher() + " -n 2 " + BIN_DIR + "/quakefit_multi"), 0)
       << w.read("stderr.txt");
   EXPECT_EQ(w.read("logE.txt"), e2e::expected("quakefit/logE_time.txt"));
   EXPECT_FALSE(w.exists("PAR_ETAS.txt"));

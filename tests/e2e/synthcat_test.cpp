@@ -13,17 +13,11 @@ namespace {
 using e2e::workdir;
 
 void prepare(const workdir& w, const std::string& answers) {
-  for (const char* f : {"catalog.txt", "grid.txt", "grid_west.txt"})
-    w.copy_in(std::string(TEST_DATA_DIR) + "/synthcat/" + f, f);
-  w.copy_in(std::string(TEST_DATA_DIR) + "/synthcat/" + answers, "input_SIM.txt");
+  w.copy_data("synthcat", {"catalog.txt", "grid.txt", "grid_west.txt"});
+  w.copy_data_as("synthcat/" + answers, "input_SIM.txt");
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
+using e2e::lines_of;
 
 struct scat_rec {
   int year, month, day, hour, minute;
@@ -188,15 +182,8 @@ TEST(Synthcat, EarlyStops) {
     // A learning catalogue of 12000 events.
     workdir w("synthcat_full");
     prepare(w, "input_space_learn.txt");
-    std::string cat;
-    for (int i = 0; i < 12001; ++i) {
-      char line[100];
-      std::snprintf(line, sizeof line,
-                    "2000  1 %2d %2d %2d %6.2f   38.4000  141.1000   10.00  3.50\n",
-                    2 + i / 4320, (i / 180) % 24, (i / 3) % 60, 20.0 * (i % 3));
-      cat += line;
-    }
-    w.write("catalog.txt", cat);
+    // 12001 rows 20 seconds apart from 2 January 2000 on.
+    w.write("catalog.txt", e2e::crowded_catalogue(12001, 2000, 1, 2, 0, 2000, 141.1, 3.5));
     ASSERT_EQ(w.run_program("synthcat"), status_job) << w.read("stderr.txt");
     EXPECT_NE(w.read("stderr.txt").find("12000 or more events"), std::string::npos);
     const std::string log = w.read("logS.txt");

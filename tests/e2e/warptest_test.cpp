@@ -10,9 +10,8 @@ namespace {
 using e2e::workdir;
 
 void prepare(const workdir& w, const std::string& answers) {
-  for (const char* f : {"catalog.txt", "grid.txt"})
-    w.copy_in(std::string(TEST_DATA_DIR) + "/warptest/" + f, f);
-  w.copy_in(std::string(TEST_DATA_DIR) + "/warptest/" + answers, "input_RES.txt");
+  w.copy_data("warptest", {"catalog.txt", "grid.txt"});
+  w.copy_data_as("warptest/" + answers, "input_RES.txt");
 }
 
 const char* const outputs[] = {"logR.txt", "warptest.txt", "test_warptest.txt",

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "library.h"
+#include "test_text.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ float with_library_acos(const dist_point& a, const dist_point& b) {
   return static_cast<float>(std::sqrt(a.r * b.r) * std::acos(c));
 }
 
-bool same_bits(float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; }
+using testtext::bits;
 
 TEST(DistNear, EveryMiyagiPairHasTheLibraryAcosDistance) {
   std::ifstream in(TEST_DATA_DIR "/../../data/miyagi2003_aftershocks.txt");
@@ -44,8 +44,8 @@ TEST(DistNear, EveryMiyagiPairHasTheLibraryAcosDistance) {
     dist_row(p[i], p.data(), static_cast<int>(i), row.data());
     for (size_t j = 0; j < i; ++j) {
       const float want = with_library_acos(p[i], p[j]);
-      if (!same_bits(dist_pre(p[i], p[j]), want)) ++wrong;
-      if (!same_bits(row[j], want)) ++wrong_row;
+      if (bits(dist_pre(p[i], p[j])) != bits(want)) ++wrong;
+      if (bits(row[j]) != bits(want)) ++wrong_row;
     }
   }
   EXPECT_EQ(wrong, 0);
@@ -69,7 +69,7 @@ TEST(DistNear, RandomNearPairsHaveTheLibraryAcosDistance) {
     dist_row(A, b.data(), 40, row.data());
     for (int m = 0; m < 40; ++m) {
       const float want = with_library_acos(A, b[m]);
-      if (!same_bits(dist_pre(A, b[m]), want) || !same_bits(row[m], want)) ++wrong;
+      if (bits(dist_pre(A, b[m])) != bits(want) || bits(row[m]) != bits(want)) ++wrong;
     }
   }
   EXPECT_EQ(wrong, 0);

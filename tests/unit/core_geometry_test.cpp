@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -10,11 +9,11 @@
 #include <vector>
 
 #include "library.h"
+#include "test_text.h"
 
 namespace {
 
-// Bit pattern comparison: tells 0 from -0 and compares NaNs.
-bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using testtext::bits;
 
 struct point {
   float lat, lon;
@@ -51,8 +50,8 @@ void expect_pre_matches_dist(const std::vector<point>& p) {
   for (size_t i = 0; i < p.size(); ++i)
     for (size_t j = 0; j < p.size(); j += 1 + i % 5) {
       const float d = dist(p[i].lat, p[i].lon, p[j].lat, p[j].lon);
-      ASSERT_TRUE(same_bits(d, dist_pre(pre[i], pre[j]))) << i << " " << j;
-      ASSERT_TRUE(same_bits(d, dist(p[j].lat, p[j].lon, p[i].lat, p[i].lon))) << i << " " << j;
+      ASSERT_EQ(bits(d), bits(dist_pre(pre[i], pre[j]))) << i << " " << j;
+      ASSERT_EQ(bits(d), bits(dist(p[j].lat, p[j].lon, p[i].lat, p[i].lon))) << i << " " << j;
       ASSERT_TRUE(std::isfinite(d) && d >= 0.0f) << i << " " << j;
     }
 }
@@ -69,9 +68,9 @@ TEST(Dist, PreparedPointsGiveTheSameBitsAndSymmetry) {
 
 TEST(Dist, SamePointIsZero) {
   for (const auto& q : random_points(200, 7)) {
-    EXPECT_TRUE(same_bits(dist(q.lat, q.lon, q.lat, q.lon), 0.0f));
+    EXPECT_EQ(bits(dist(q.lat, q.lon, q.lat, q.lon)), bits(0.0f));
   }
-  EXPECT_TRUE(same_bits(dist(0.0f, 0.0f, -0.0f, -0.0f), 0.0f));
+  EXPECT_EQ(bits(dist(0.0f, 0.0f, -0.0f, -0.0f)), bits(0.0f));
 }
 
 // Neighbouring single-precision coordinates: the cosine rounds to about 1;
@@ -136,6 +135,8 @@ TEST(Trainv, NoMoveAndNorthwardMove) {
       trainv(lon0, lat0, lon, lat, 0.0f, 25.0f);
       EXPECT_EQ(lon, lon0);
       EXPECT_EQ(lat, (25.0f * rho) / r + lat0);
+      // 25 km along a meridian of a sphere of 6367 km: 0.22497 degrees.
+      EXPECT_NEAR(lat - lat0, 25.0 / 6367.0 * 180.0 / 3.14159265358979, 2e-5);
     }
 }
 

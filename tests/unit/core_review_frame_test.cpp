@@ -205,6 +205,9 @@ TEST(StepG2, FormulasAndTheCountInsideTheGrid) {
   EXPECT_EQ(backev[2], 2.0f / (grid.areacell[1] * 16.0f));
   EXPECT_EQ(backev[3], 6.0f / (grid.areacell[2] * 16.0f));
   EXPECT_EQ(backev[4], 0.0f);
+  // Whatever the order: density times the cell's area is the cell's share.
+  EXPECT_NEAR(backev[2] * grid.areacell[1], 2.0 / 16.0, 1e-6);
+  EXPECT_NEAR(backev[3] * grid.areacell[2], 6.0 / 16.0, 1e-6);
 
   EXPECT_EQ(step_g2(1, 1, 4, ncells, backev_formula::A, 16.0f), 2);
   EXPECT_EQ(igr[1], 0);
@@ -212,6 +215,8 @@ TEST(StepG2, FormulasAndTheCountInsideTheGrid) {
   EXPECT_EQ(backev[2], (2.0f / grid.areacell[1]) * (1.0f / 8.0f));
   EXPECT_EQ(backev[3], (6.0f / grid.areacell[2]) * (1.0f / 8.0f));
   EXPECT_EQ(backev[4], 0.0f);
+  EXPECT_NEAR(backev[2] * grid.areacell[1], 2.0 / 8.0, 1e-6);
+  EXPECT_NEAR(backev[3] * grid.areacell[2], 6.0 / 8.0, 1e-6);
 }
 
 }  // namespace

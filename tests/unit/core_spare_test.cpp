@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "rnd.h"
 #include "shared.h"
 #include "spare.h"
+#include "test_text.h"
 
 namespace {
 
@@ -264,34 +266,35 @@ struct NodeGrid {
   float lon(int m) { return g()[m][1]; }
 };
 
-// Runs grid_km with standard input from a file holding `input`, capturing
-// standard output.
-void run_grid_km(NodeGrid& ng, float area, const std::string& input) {
-  scratch dir("spare_gridkm");
+// Runs `step` with standard input read from a file holding `input`;
+// returns what it wrote on standard output.
+std::string screen_of(const std::string& input, const std::function<void()>& step) {
+  scratch dir("spare_stdin");
   const std::string in = dir.write("stdin.txt", input);
   std::fflush(stdin);
   const int saved = dup(0);
   const int fd = open(in.c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
+  EXPECT_GE(fd, 0) << in;
   dup2(fd, 0);
   close(fd);
   testing::internal::CaptureStdout();
-  ng.area = area;
-  grid_km(ng.area, ng.ng, ng.g(), ng.nmax, ng.nband, ng.nperband.data(), ng.iband.data(),
-          ng.ipos.data());
+  step();
   std::fflush(stdout);
-  ng.screen_text = testing::internal::GetCapturedStdout();
+  std::string text = testing::internal::GetCapturedStdout();
   dup2(saved, 0);
   close(saved);
+  return text;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
+void run_grid_km(NodeGrid& ng, float area, const std::string& input) {
+  ng.area = area;
+  ng.screen_text = screen_of(input, [&] {
+    grid_km(ng.area, ng.ng, ng.g(), ng.nmax, ng.nband, ng.nperband.data(), ng.iband.data(),
+            ng.ipos.data());
+  });
 }
 
+using testtext::lines_of;
 // A free-format record without its line end.
 std::string record(std::initializer_list<fitem> items) {
   std::string r = free_record(items);
@@ -424,20 +427,10 @@ TEST(CoreSpare, AssignSubcellsKmGridsTheRegionOfTheCells) {
   const float xc[ncells + 1] = {0, 12.25f, 13.25f, 12.25f, 13.25f};
   std::vector<int> nperband(nsubmax + 1), iband(nsubmax + 1), ipos(nsubmax + 1);
   int nband = 0;
-  scratch dir("spare_subkm");
-  const std::string in = dir.write("stdin.txt", "\n");
-  const int saved = dup(0);
-  const int fd = open(in.c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  dup2(fd, 0);
-  close(fd);
-  testing::internal::CaptureStdout();
-  assign_subcells_km(yc, xc, ncells, 0.5f, 20.0f, gridsb.ysub, gridsb.xsub, nband, nperband.data(),
-                     iband.data(), ipos.data());
-  std::fflush(stdout);
-  const auto lines = lines_of(testing::internal::GetCapturedStdout());
-  dup2(saved, 0);
-  close(saved);
+  const auto lines = lines_of(screen_of("\n", [&] {
+    assign_subcells_km(yc, xc, ncells, 0.5f, 20.0f, gridsb.ysub, gridsb.xsub, nband,
+                       nperband.data(), iband.data(), ipos.data());
+  }));
 
   EXPECT_EQ(region.xlatmin, 40.0f);
   EXPECT_EQ(region.xlatmax, 41.5f);

@@ -8,24 +8,16 @@
 #include <string>
 
 #include "fio.h"
+#include "test_files.h"
 
 namespace {
 
 class ReadFile : public testing::Test {
  protected:
-  std::string dir_;
-  std::string path_;
-  void SetUp() override {
-    char tmpl[] = "/tmp/fio_read_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    path_ = dir_ + "/input_QF.txt";
-  }
-  void TearDown() override {
-    close_all_units();
-    std::remove(path_.c_str());
-    std::remove(dir_.c_str());
-  }
+  testfiles::scratch scratch_{"fio_read"};  // removed with the fixture
+  std::string dir_ = scratch_.path().string();
+  std::string path_ = dir_ + "/input_QF.txt";
+  void TearDown() override { close_all_units(); }
   // Writes the answers file and opens it on unit 4.
   void answers(const std::string& text) {
     std::ofstream(path_, std::ios::binary) << text;

@@ -10,8 +10,10 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fio.h"
+#include "test_files.h"
 
 using namespace std::literals;
 
@@ -92,22 +94,32 @@ const free_case free_cases[] = {
     {nand, "                       NaN"},
 };
 
+// Records of several items: the separators gfortran puts between them.
+struct free_record_case {
+  std::vector<fitem> items;
+  const char* expected;  // with the line end
+};
+const free_record_case free_record_cases[] = {
+    {{fitem("abc"sv), fitem(5)}, " abc           5\n"},
+    {{fitem(5), fitem("abc"sv)}, "           5 abc\n"},
+    {{fitem(1.5f), fitem("abc"sv)}, "   1.50000000     abc\n"},
+    {{fitem("abc"sv), fitem(1.5f)}, " abc   1.50000000    \n"},
+    {{fitem(1.5f), fitem(-2.5f)}, "   1.50000000      -2.50000000    \n"},
+    {{fitem(5), fitem(-7)}, "           5          -7\n"},
+    {{fitem("abc"sv), fitem("def"sv)}, " abcdef\n"},
+    {{fitem(""sv)}, " \n"},
+    {{}, "\n"},
+    {{fitem(" ntot LEARNING"sv), fitem(123)}, "  ntot LEARNING         123\n"},
+    {{fitem("a"sv), fitem("b"sv), fitem(5), fitem("c"sv), fitem("d"sv), fitem(1.5f), fitem("e"sv)}, " ab           5 cd   1.50000000     e\n"},
+    {{fitem(1.5), fitem("x"sv), fitem(2.5), fitem(3)}, "   1.5000000000000000      x   2.5000000000000000                3\n"},
+    {{fitem(2000), fitem(1), fitem(0), fitem(12), fitem(30), fitem(15.5f)}, "        2000           1           0          12          30   15.5000000    \n"},
+    {{fitem("mag0 "sv), fitem("  "sv)}, " mag0   \n"},
+    {{fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f)}, "   1.00000000       1.00000000       1.00000000       1.00000000       1.00000000       1.00000000       1.00000000       1.00000000    \n"},
+};
+
 TEST(FreeFormat, ItemCombinationsAndSeparators) {
-  EXPECT_EQ(free_record({fitem("abc"sv), fitem(5)}), " abc           5\n");
-  EXPECT_EQ(free_record({fitem(5), fitem("abc"sv)}), "           5 abc\n");
-  EXPECT_EQ(free_record({fitem(1.5f), fitem("abc"sv)}), "   1.50000000     abc\n");
-  EXPECT_EQ(free_record({fitem("abc"sv), fitem(1.5f)}), " abc   1.50000000    \n");
-  EXPECT_EQ(free_record({fitem(1.5f), fitem(-2.5f)}), "   1.50000000      -2.50000000    \n");
-  EXPECT_EQ(free_record({fitem(5), fitem(-7)}), "           5          -7\n");
-  EXPECT_EQ(free_record({fitem("abc"sv), fitem("def"sv)}), " abcdef\n");
-  EXPECT_EQ(free_record({fitem(""sv)}), " \n");
-  EXPECT_EQ(free_record({}), "\n");
-  EXPECT_EQ(free_record({fitem(" ntot LEARNING"sv), fitem(123)}), "  ntot LEARNING         123\n");
-  EXPECT_EQ(free_record({fitem("a"sv), fitem("b"sv), fitem(5), fitem("c"sv), fitem("d"sv), fitem(1.5f), fitem("e"sv)}), " ab           5 cd   1.50000000     e\n");
-  EXPECT_EQ(free_record({fitem(1.5), fitem("x"sv), fitem(2.5), fitem(3)}), "   1.5000000000000000      x   2.5000000000000000                3\n");
-  EXPECT_EQ(free_record({fitem(2000), fitem(1), fitem(0), fitem(12), fitem(30), fitem(15.5f)}), "        2000           1           0          12          30   15.5000000    \n");
-  EXPECT_EQ(free_record({fitem("mag0 "sv), fitem("  "sv)}), " mag0   \n");
-  EXPECT_EQ(free_record({fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f)}), "   1.00000000       1.00000000       1.00000000       1.00000000       1.00000000       1.00000000       1.00000000       1.00000000    \n");
+  for (const free_record_case& c : free_record_cases)
+    EXPECT_EQ(free_record(c.items), c.expected) << c.expected;
 }
 
 // Formatted, one item: expected fields as gfortran writes them.
@@ -260,38 +272,50 @@ const fmt_case fmt_cases[] = {
     {"(a12)", "maximum  magnitude"sv, "maximum  mag\n"},
 };
 
+// Records of several items under one format: reversion, groups, literals,
+// slashes and the items left over when the format ends.
+struct fmt_record_case {
+  const char* format;
+  std::vector<fitem> items;
+  const char* expected;  // with the line ends
+};
+const fmt_record_case fmt_record_cases[] = {
+    {"(a12 f10.1)", {fitem("mag0 "sv), fitem(2.5f)}, "       mag0        2.5\n"},
+    {"(a12 g15.4)", {fitem("k"sv), fitem(0.5f), fitem("c"sv), fitem(0.01f)}, "           k     0.5000    \n           c     0.1000E-01\n"},
+    {"(a30 a5)", {fitem("catalog file"sv), fitem("abcdefg"sv)}, "                  catalog fileabcde\n"},
+    {"(i3,1x)", {fitem(5)}, "  5\n"},
+    {"(i3,5x)", {fitem(5)}, "  5\n"},
+    {"(i3,1x,i3)", {fitem(5)}, "  5\n"},
+    {"(i3,\" abc\")", {fitem(5)}, "  5 abc\n"},
+    {"(i3,\" abc\",i3,\"z\")", {fitem(5)}, "  5 abc\n"},
+    {"('hello')", {}, "hello\n"},
+    {"(a)", {}, "\n"},
+    {"(1x,i3)", {}, "\n"},
+    {"('x',i3,'y')", {}, "x\n"},
+    {"(1x,a)", {fitem(""sv)}, " \n"},
+    {"(i3,1x,a)", {fitem(3), fitem(""sv)}, "  3 \n"},
+    {"(5e15.5,1x,1e20.8,1e15.5,i10,1e15.5)", {fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(3)}, "    0.10000E+01    0.10000E+01    0.10000E+01    0.10000E+01    0.10000E+01       0.10000000E+01    0.10000E+01         3\n"},
+    {"(5e15.5,1x,1e20.8,1e15.5,i10,1e15.5)", {fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(3), fitem(2.0f)}, "    0.10000E+01    0.10000E+01    0.10000E+01    0.10000E+01    0.10000E+01       0.10000000E+01    0.10000E+01         3    0.20000E+01\n"},
+    {"(5e15.5,1x,1e20.8,1e15.5,i10,1e15.5)", {fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f)}, "    0.10000E+01    0.10000E+01    0.10000E+01    0.10000E+01    0.10000E+01\n"},
+    {"(2f15.5)", {fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f)}, "        1.00000        1.00000\n        1.00000        1.00000\n        1.00000\n"},
+    {"(10i6)", {fitem(0), fitem(1), fitem(2), fitem(3), fitem(4), fitem(5), fitem(6), fitem(7), fitem(8), fitem(9), fitem(10), fitem(11), fitem(12), fitem(13), fitem(14), fitem(15), fitem(16), fitem(17), fitem(18), fitem(19), fitem(20), fitem(21), fitem(22)}, "     0     1     2     3     4     5     6     7     8     9\n    10    11    12    13    14    15    16    17    18    19\n    20    21    22\n"},
+    {"(i3,2(i3,f5.1))", {fitem(1), fitem(2), fitem(2.5f), fitem(3), fitem(3.5f), fitem(4), fitem(4.5f), fitem(5), fitem(5.5f)}, "  1  2  2.5  3  3.5\n  4  4.5  5  5.5\n"},
+    {"(i3,2(i3,f5.1),\"!\")", {fitem(1), fitem(2), fitem(2.5f), fitem(3), fitem(3.5f), fitem(4), fitem(4.5f)}, "  1  2  2.5  3  3.5!\n  4  4.5\n"},
+    {"(i3,2(i3,f5.1),\"!\")", {fitem(1), fitem(2), fitem(2.5f), fitem(3), fitem(3.5f), fitem(4)}, "  1  2  2.5  3  3.5!\n  4\n"},
+    {"(3(1x,f6.2))", {fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f)}, "   1.00   1.00   1.00\n   1.00\n"},
+    {"(i3/i3)", {fitem(1), fitem(2)}, "  1\n  2\n"},
+    {"(i3/)", {fitem(1)}, "  1\n\n"},
+    {"('a''b',i2)", {fitem(1)}, "a'b 1\n"},
+    {"(\"a\"\"b\",i2)", {fitem(1)}, "a\"b 1\n"},
+    {"(i5,f10.2,e12.4,a4)", {fitem(1), fitem(2.0f), fitem(3.0), fitem("abc"sv)}, "    1      2.00  0.3000E+01 abc\n"},
+    {"(i10 f10.1 f10.1)", {fitem(1), fitem(2.0f), fitem(3.0f)}, "         1       2.0       3.0\n"},
+    {"(a, i4)", {fitem("n="sv), fitem(4)}, "n=   4\n"},
+    {"(A12,G15.4)", {fitem("x"sv), fitem(7.0f)}, "           x      7.000    \n"},
+};
+
 TEST(Formatted, RecordsAndFormatControl) {
-  EXPECT_EQ(fmt_record("(a12 f10.1)", {fitem("mag0 "sv), fitem(2.5f)}), "       mag0        2.5\n");
-  EXPECT_EQ(fmt_record("(a12 g15.4)", {fitem("k"sv), fitem(0.5f), fitem("c"sv), fitem(0.01f)}), "           k     0.5000    \n           c     0.1000E-01\n");
-  EXPECT_EQ(fmt_record("(a30 a5)", {fitem("catalog file"sv), fitem("abcdefg"sv)}), "                  catalog fileabcde\n");
-  EXPECT_EQ(fmt_record("(i3,1x)", {fitem(5)}), "  5\n");
-  EXPECT_EQ(fmt_record("(i3,5x)", {fitem(5)}), "  5\n");
-  EXPECT_EQ(fmt_record("(i3,1x,i3)", {fitem(5)}), "  5\n");
-  EXPECT_EQ(fmt_record("(i3,\" abc\")", {fitem(5)}), "  5 abc\n");
-  EXPECT_EQ(fmt_record("(i3,\" abc\",i3,\"z\")", {fitem(5)}), "  5 abc\n");
-  EXPECT_EQ(fmt_record("('hello')", {}), "hello\n");
-  EXPECT_EQ(fmt_record("(a)", {}), "\n");
-  EXPECT_EQ(fmt_record("(1x,i3)", {}), "\n");
-  EXPECT_EQ(fmt_record("('x',i3,'y')", {}), "x\n");
-  EXPECT_EQ(fmt_record("(1x,a)", {fitem(""sv)}), " \n");
-  EXPECT_EQ(fmt_record("(i3,1x,a)", {fitem(3), fitem(""sv)}), "  3 \n");
-  EXPECT_EQ(fmt_record("(5e15.5,1x,1e20.8,1e15.5,i10,1e15.5)", {fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(3)}), "    0.10000E+01    0.10000E+01    0.10000E+01    0.10000E+01    0.10000E+01       0.10000000E+01    0.10000E+01         3\n");
-  EXPECT_EQ(fmt_record("(5e15.5,1x,1e20.8,1e15.5,i10,1e15.5)", {fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(3), fitem(2.0f)}), "    0.10000E+01    0.10000E+01    0.10000E+01    0.10000E+01    0.10000E+01       0.10000000E+01    0.10000E+01         3    0.20000E+01\n");
-  EXPECT_EQ(fmt_record("(5e15.5,1x,1e20.8,1e15.5,i10,1e15.5)", {fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f)}), "    0.10000E+01    0.10000E+01    0.10000E+01    0.10000E+01    0.10000E+01\n");
-  EXPECT_EQ(fmt_record("(2f15.5)", {fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f)}), "        1.00000        1.00000\n        1.00000        1.00000\n        1.00000\n");
-  EXPECT_EQ(fmt_record("(10i6)", {fitem(0), fitem(1), fitem(2), fitem(3), fitem(4), fitem(5), fitem(6), fitem(7), fitem(8), fitem(9), fitem(10), fitem(11), fitem(12), fitem(13), fitem(14), fitem(15), fitem(16), fitem(17), fitem(18), fitem(19), fitem(20), fitem(21), fitem(22)}), "     0     1     2     3     4     5     6     7     8     9\n    10    11    12    13    14    15    16    17    18    19\n    20    21    22\n");
-  EXPECT_EQ(fmt_record("(i3,2(i3,f5.1))", {fitem(1), fitem(2), fitem(2.5f), fitem(3), fitem(3.5f), fitem(4), fitem(4.5f), fitem(5), fitem(5.5f)}), "  1  2  2.5  3  3.5\n  4  4.5  5  5.5\n");
-  EXPECT_EQ(fmt_record("(i3,2(i3,f5.1),\"!\")", {fitem(1), fitem(2), fitem(2.5f), fitem(3), fitem(3.5f), fitem(4), fitem(4.5f)}), "  1  2  2.5  3  3.5!\n  4  4.5\n");
-  EXPECT_EQ(fmt_record("(i3,2(i3,f5.1),\"!\")", {fitem(1), fitem(2), fitem(2.5f), fitem(3), fitem(3.5f), fitem(4)}), "  1  2  2.5  3  3.5!\n  4\n");
-  EXPECT_EQ(fmt_record("(3(1x,f6.2))", {fitem(1.0f), fitem(1.0f), fitem(1.0f), fitem(1.0f)}), "   1.00   1.00   1.00\n   1.00\n");
-  EXPECT_EQ(fmt_record("(i3/i3)", {fitem(1), fitem(2)}), "  1\n  2\n");
-  EXPECT_EQ(fmt_record("(i3/)", {fitem(1)}), "  1\n\n");
-  EXPECT_EQ(fmt_record("('a''b',i2)", {fitem(1)}), "a'b 1\n");
-  EXPECT_EQ(fmt_record("(\"a\"\"b\",i2)", {fitem(1)}), "a\"b 1\n");
-  EXPECT_EQ(fmt_record("(i5,f10.2,e12.4,a4)", {fitem(1), fitem(2.0f), fitem(3.0), fitem("abc"sv)}), "    1      2.00  0.3000E+01 abc\n");
-  EXPECT_EQ(fmt_record("(i10 f10.1 f10.1)", {fitem(1), fitem(2.0f), fitem(3.0f)}), "         1       2.0       3.0\n");
-  EXPECT_EQ(fmt_record("(a, i4)", {fitem("n="sv), fitem(4)}), "n=   4\n");
-  EXPECT_EQ(fmt_record("(A12,G15.4)", {fitem("x"sv), fitem(7.0f)}), "           x      7.000    \n");
+  for (const fmt_record_case& c : fmt_record_cases)
+    EXPECT_EQ(fmt_record(c.format, c.items), c.expected) << c.format;
 }
 
 TEST(FreeFormat, SingleItems) {
@@ -314,17 +338,9 @@ TEST(Formatted, ItemOfTheWrongKindIsAnError) {
 
 class UnitFiles : public testing::Test {
  protected:
-  std::string dir_;
-  void SetUp() override {
-    char tmpl[] = "/tmp/fio_test_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    close_all_units();
-    std::remove((dir_ + "/out.txt").c_str());
-    std::remove(dir_.c_str());
-  }
+  testfiles::scratch scratch_{"fio_write"};  // removed with the fixture
+  std::string dir_ = scratch_.path().string();
+  void TearDown() override { close_all_units(); }
   static std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -1,17 +1,17 @@
 // Adaptive bandwidths and the kernel-smoothed background map.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <limits>
+#include <numbers>
 
 #include "etas.h"
 #include "model_testcat.h"
+#include "test_text.h"
 
 namespace {
 
-uint32_t bits(float x) { return std::bit_cast<uint32_t>(x); }
+using testtext::bits;
 
 // The bandwidth growth exactly as the model defines it: grow by dpmin and
 // recount every other event until np of them lie in the closed disc.
@@ -112,6 +112,11 @@ TEST(ModelBackground, GaussianKernelPerCell) {
   sum = sum + expf(-((1.0f * 1.0f) / (s2 + s2))) * (1.0f - 0.25f) / (6.2831855f * s2);
   sum = sum + expf(-((3.0f * 3.0f) / (s3 + s3))) * (1.0f - 0.5f) / (6.2831855f * s3);
   EXPECT_EQ(bits(grid.valcell[1]), bits(25.0f * (sum / tl)));
+  // By hand: area / T * sum of (1 - rho) e^(-r^2 / 2 s^2) / (2 pi s^2).
+  const double by_hand = 25.0 / 10.0 *
+                         (0.75 * std::exp(-1.0 / 8.0) / (2 * std::numbers::pi * 4.0) +
+                          0.5 * std::exp(-9.0 / 4.5) / (2 * std::numbers::pi * 2.25));
+  EXPECT_NEAR(grid.valcell[1], by_hand, 1e-6 * by_hand);
   EXPECT_EQ(grid.valcell[2], -5.0f);
   // A triggered event (rho = 1) adds nothing.
   r[3] = 1.0f;

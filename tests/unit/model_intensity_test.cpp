@@ -2,28 +2,17 @@
 // events on catalogues small enough to check by hand.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <numbers>
 
 #include "etas.h"
+#include "model_tables.h"
+#include "test_text.h"
 
 namespace {
 
-uint32_t bits(float x) { return std::bit_cast<uint32_t>(x); }
-
-// Clears the rows and pair entries the small catalogues use (the real-window
-// tests of this executable leave thousands of rows behind).
-void clear_tables() {
-  std::memset(&cat, 0, sizeof cat);
-  std::memset(backev, 0, sizeof backev);
-  std::memset(dmag, 0, sizeof dmag);
-  std::memset(dtend, 0, sizeof dtend);
-  std::memset(dtstart, 0, sizeof dtstart);
-  for (int l = 0; l <= 100; ++l) tpair[l] = r2pair[l] = rpair[l] = 0.0f;
-}
+using testtables::clear_tables;
+using testtext::bits;
 
 // Three events: times 1, 2, 3 (days), magnitudes 3.0, 4.0, 3.5, mag0 = 3,
 // at squared distances r2(2,1) = 4, r2(3,1) = 9, r2(3,2) = 1 km^2.
@@ -48,6 +37,21 @@ constexpr float k = 0.3f, p = 1.2f, c = 0.05f, alpha = 1.4f, d = 0.8f, q = 1.6f,
 constexpr float mag0 = 3.0f;
 constexpr float pi = 3.1415927f;
 
+// The float expressions below repeat the model's operations in its order:
+// the results files depend on those bits.  The double-precision terms
+// written from the model's formulas check the formulas themselves.
+// Omori term k e^(alpha dm) (dt + c)^(-p) and the normalised spatial kernel
+// (q - 1)/pi D^(2(q - 1)) (r^2 + D^2)^(-q), D^2 = d^2 e^(2 gamma dm).
+double omori_d(double kk, double pp, double cc, double aa, double dt, double dm) {
+  return kk * std::exp(aa * dm) * std::pow(dt + cc, -pp);
+}
+double kernel_d(double dd, double qq, double gg, double r2, double dm) {
+  const double d2 = dd * dd * std::exp(2 * gg * dm);
+  return (qq - 1) / std::numbers::pi * std::pow(d2, qq - 1) * std::pow(r2 + d2, -qq);
+}
+// Relative tolerance of a float result against its double-precision value.
+constexpr double rel = 1e-5;
+
 TEST(ModelIntensity, TimeOnlyCountsOnlyEarlierPositiveSlots) {
   three_events();
   // A slot with a negative time and a large magnitude never counts.
@@ -59,6 +63,8 @@ TEST(ModelIntensity, TimeOnlyCountsOnlyEarlierPositiveSlots) {
   want += e1;
   want += e2;
   EXPECT_EQ(bits(intensity_trigg_etas_t(cat.t, 2.5f, k, p, c, alpha, cat.xmag, mag0)), bits(want));
+  const double ref = omori_d(k, p, c, alpha, 1.5, 0.0) + omori_d(k, p, c, alpha, 0.5, 1.0);
+  EXPECT_NEAR(want, ref, rel * ref);
   EXPECT_EQ(bits(intensity_etas_t(cat.t, 2.5f, 0.2f, k, p, c, alpha, cat.xmag, mag0)),
             bits(0.2f + want));
   // The event at tt itself is left out; nothing precedes the first event.
@@ -81,6 +87,9 @@ TEST(ModelIntensity, SpaceTimeAtAnEvent) {
   want += term(1.0f, 1.0f, 4.0f);
   want += term(2.0f, 9.0f, 3.0f);
   EXPECT_EQ(bits(intensity_trigg_etas_ts(3, k, p, c, alpha, d, q, gam, mag0)), bits(want));
+  const double ref = omori_d(k, p, c, alpha, 1.0, 1.0) * kernel_d(d, q, gam, 1.0, 1.0) +
+                     omori_d(k, p, c, alpha, 2.0, 0.0) * kernel_d(d, q, gam, 9.0, 0.0);
+  EXPECT_NEAR(want, ref, rel * ref);
   float backrate[nevmax + 1] = {};
   backrate[3] = 0.01f;
   EXPECT_EQ(bits(intensity_etas_ts(3, k, p, c, alpha, d, q, gam, mag0, backrate)),
@@ -133,6 +142,16 @@ TEST(ModelIntensity, BatchedSpaceTimeColumns) {
     const float* col = xlam + (s - 1) * nevmax;
     EXPECT_EQ(bits(col[2]), bits(kk[s] * sum2 + backev[2] * mu[s])) << "vector " << s;
     EXPECT_EQ(bits(col[3]), bits(kk[s] * sum3 + backev[3] * mu[s])) << "vector " << s;
+    const double ref2 = omori_d(kk[s], pp[s], cc[s], aa[s], 1.0, 0.0) *
+                            kernel_d(dd[s], qq[s], gg[s], 4.0, 0.0) +
+                        double(backev[2]) * mu[s];
+    const double ref3 = omori_d(kk[s], pp[s], cc[s], aa[s], 1.0, 1.0) *
+                            kernel_d(dd[s], qq[s], gg[s], 1.0, 1.0) +
+                        omori_d(kk[s], pp[s], cc[s], aa[s], 2.0, 0.0) *
+                            kernel_d(dd[s], qq[s], gg[s], 9.0, 0.0) +
+                        double(backev[3]) * mu[s];
+    EXPECT_NEAR(col[2], ref2, rel * ref2) << "vector " << s;
+    EXPECT_NEAR(col[3], ref3, rel * ref3) << "vector " << s;
     EXPECT_EQ(col[1], -7.0f);
   }
   // j1 = j2 = 1: the background alone.
@@ -154,6 +173,9 @@ TEST(ModelIntensity, BatchedTimeOnlyColumns) {
     sum3 += expf(0.0f * aa[s]) * powf(2.0f + cc[s], -pp[s]);
     EXPECT_EQ(bits(col[1]), bits(0.0f * kk[s] + mu[s]));
     EXPECT_EQ(bits(col[3]), bits(sum3 * kk[s] + mu[s]));
+    const double ref3 = omori_d(kk[s], pp[s], cc[s], aa[s], 1.0, 1.0) +
+                        omori_d(kk[s], pp[s], cc[s], aa[s], 2.0, 0.0) + mu[s];
+    EXPECT_NEAR(col[3], ref3, rel * ref3) << "vector " << s;
   }
 }
 
@@ -173,6 +195,22 @@ TEST(ModelIntensity, ExpectedNumber) {
   const float tlength = tend - tstart;
   EXPECT_EQ(bits(compute_expectedn(1, 2, xpar, tlength, esp)), bits(want * k + tlength * 0.2f));
   EXPECT_EQ(bits(esp[2]), bits(expf(1.0f * alpha)));
+  // The integral of the intensity over (tstart, tend] by the midpoint rule
+  // in u = ln(t - ti + c), where the Omori term is smooth.
+  auto omori_integral = [](double from, double to, double ti, double dm) {
+    const double u0 = std::log(from - ti + c), u1 = std::log(to - ti + c);
+    const int n = 4000;
+    double sum = 0;
+    for (int l = 0; l < n; ++l) {
+      const double u = u0 + (l + 0.5) * (u1 - u0) / n;
+      sum += std::exp(u) * omori_d(k, p, c, alpha, std::exp(u) - c, dm);
+    }
+    return sum * (u1 - u0) / n;
+  };
+  const double integral = 0.2 * (tend - tstart) + omori_integral(tstart, tend, 1.0, 0.0) +
+                          omori_integral(2.0, tend, 2.0, 1.0) +
+                          omori_integral(3.0, tend, 3.0, 0.5);
+  EXPECT_NEAR(compute_expectedn(1, 2, xpar, tlength, esp), integral, rel * integral);
   // No events, or no triggering: the background alone.
   EXPECT_EQ(compute_expectedn(0, 0, xpar, tlength, esp), tlength * 0.2f);
   const float nok[6] = {0, 0.2f, 0.0f, p, c, alpha};

@@ -3,28 +3,21 @@
 // double-precision evaluation on a real catalogue window.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <numbers>
 #include <limits>
 #include <vector>
 
 #include "etas.h"
+#include "model_tables.h"
 #include "model_testcat.h"
+#include "test_text.h"
 
 namespace {
 
-uint32_t bits(float x) { return std::bit_cast<uint32_t>(x); }
-
-void clear_tables() {
-  std::memset(&cat, 0, sizeof cat);
-  std::memset(backev, 0, sizeof backev);
-  std::memset(dmag, 0, sizeof dmag);
-  std::memset(dtend, 0, sizeof dtend);
-  std::memset(dtstart, 0, sizeof dtstart);
-}
+using testtables::clear_tables;
+using testtext::bits;
 
 // n events one day apart, times 1..n, all of magnitude mag0; the first
 // nlearn are learning events; tstart = nlearn + 0.5, tend = n + 1.
@@ -74,6 +67,21 @@ TEST(ModelLoglik, TimeOnlyByHand) {
   fitscore_tm(0, 1, 2, xpar, 2.5f, expn, loglik);
   EXPECT_EQ(bits(expn), bits(expn_want));
   EXPECT_EQ(bits(loglik), bits(s - expn_want));
+  // The float sums above pin the order of the terms; the same
+  // log-likelihood in double precision from the formula checks the terms:
+  // sum of ln(mu + k sum e^(alpha dm) (t - ti + c)^(-p)) minus mu (tend -
+  // tstart) + k sum e^(alpha dm) ((from - ti + c)^(1-p) - (tend - ti + c)^(1-p)) / (p - 1).
+  {
+    const double m = mu, kk = k, pp = p, cc = c, a = alpha;
+    auto g = [&](double dt, double dm) { return std::exp(a * dm) * std::pow(dt + cc, -pp); };
+    auto w = [&](double from, double to, double dm) {
+      return std::exp(a * dm) * (std::pow(from + cc, 1 - pp) - std::pow(to + cc, 1 - pp)) / (pp - 1);
+    };
+    const double sum_log = std::log(m + kk * g(1.0, 0.5)) + std::log(m + kk * (g(1.0, 0.0) + g(2.0, 0.5)));
+    const double integral = m * 2.5 + kk * (w(0.5, 3.0, 0.5) + w(0.0, 2.0, 0.0) + w(0.0, 1.0, 1.2));
+    EXPECT_NEAR(expn, integral, 1e-5 * integral);
+    EXPECT_NEAR(loglik, sum_log - integral, 1e-5 * std::fabs(sum_log - integral));
+  }
 
   // Without learning events the first target event has the background alone.
   dtstart[1] = 0.0f;
@@ -95,6 +103,8 @@ TEST(ModelLoglik, SpaceTimeSkipsEventsWithoutIntensity) {
   const float xpar[9] = {0, 0.5f, 0.2f, 1.1f, 0.01f, 1.3f, 0.9f, 1.7f, 0.6f};
   const float mu[2] = {0, xpar[1]}, k[2] = {0, xpar[2]}, p[2] = {0, xpar[3]}, c[2] = {0, xpar[4]};
   const float a[2] = {0, xpar[5]}, d[2] = {0, xpar[6]}, q[2] = {0, xpar[7]}, g[2] = {0, xpar[8]};
+  // The intensities are checked against their formula in the intensity
+  // tests; here the point is the skip and the order of the sum.
   static float lam[nevmax + 1];
   intensity_etas_ts_matrix(mu, k, p, c, a, d, q, g, 1, 3, 1, backev, lam);
   ASSERT_EQ(lam[1], 0.0f);
@@ -142,6 +152,29 @@ TEST(ModelLoglik, PoissonWindowBoundsAreStrict) {
   }
 }
 
+// The four scorers of one vector: the time-only and space-time routines and
+// their batched forms with a batch of one.
+enum class scorer { tm, tms, tm_mpi, tms_mpi };
+const char* name_of(scorer s) {
+  const char* names[] = {"fitscore_tm", "fitscore_tms", "fitscore_tm_mpi", "fitscore_tms_mpi"};
+  return names[static_cast<int>(s)];
+}
+struct score {
+  float expn, loglik;
+};
+score scored_by(scorer s, int iflag, int nlearn, int ntarget, const float* x, float tlength) {
+  float expn = 0, loglik = 0, ex[2] = {0, 0}, ll[2] = {0, 0};
+  switch (s) {
+    case scorer::tm: fitscore_tm(iflag, nlearn, ntarget, x, tlength, expn, loglik); break;
+    case scorer::tms: fitscore_tms(iflag, nlearn, ntarget, x, tlength, expn, loglik); break;
+    case scorer::tm_mpi: fitscore_tm_mpi(iflag, nlearn, ntarget, x, tlength, 1, ex, ll); break;
+    case scorer::tms_mpi: fitscore_tms_mpi(iflag, nlearn, ntarget, x, tlength, 1, ex, ll); break;
+  }
+  if (s == scorer::tm_mpi || s == scorer::tms_mpi) return {ex[1], ll[1]};
+  return {expn, loglik};
+}
+constexpr scorer all_scorers[] = {scorer::tm, scorer::tms, scorer::tm_mpi, scorer::tms_mpi};
+
 TEST(ModelLoglik, NonFiniteOrNegativeExpectedNumberIsRejected) {
   regular_catalogue(6, 2);
   const float inf = std::numeric_limits<float>::infinity();
@@ -150,48 +183,40 @@ TEST(ModelLoglik, NonFiniteOrNegativeExpectedNumberIsRejected) {
   const float cases[][2] = {{1.0f, inf}, {1.0f, nan}, {-1.0f, 4.0f}};
   for (const auto& cs : cases) {
     const float x[9] = {0, cs[0], 0.0f, 1.1f, 0.01f, 1.0f, 1.0f, 1.5f, 0.5f};
-    for (int iflag : {0, 1}) {
-      float expn, loglik, ex[2], ll[2];
-      fitscore_tm(iflag, 2, 4, x, cs[1], expn, loglik);
-      EXPECT_EQ(loglik, rejection) << "mu " << cs[0] << " tlength " << cs[1];
-      fitscore_tms(iflag, 2, 4, x, cs[1], expn, loglik);
-      EXPECT_EQ(loglik, rejection);
-      fitscore_tm_mpi(iflag, 2, 4, x, cs[1], 1, ex, ll);
-      EXPECT_EQ(ll[1], rejection);
-      fitscore_tms_mpi(iflag, 2, 4, x, cs[1], 1, ex, ll);
-      EXPECT_EQ(ll[1], rejection);
-    }
+    for (int iflag : {0, 1})
+      for (scorer s : all_scorers)
+        EXPECT_EQ(scored_by(s, iflag, 2, 4, x, cs[1]).loglik, rejection)
+            << name_of(s) << " iflag " << iflag << " mu " << cs[0] << " tlength " << cs[1];
   }
 }
 
 TEST(ModelLoglik, ZeroBackgroundScoredOnlyBySingleVectorRoutines) {
   regular_catalogue(6, 2);
   const float x[9] = {0, 0.0f, 0.5f, 1.1f, 0.01f, 1.0f, 1.0f, 1.5f, 0.5f};
-  float expn, loglik, ex[2], ll[2];
-  fitscore_tm(0, 2, 4, x, 5.5f, expn, loglik);
-  EXPECT_TRUE(std::isfinite(loglik));
-  EXPECT_NE(loglik, rejection);
-  fitscore_tms(0, 2, 4, x, 5.5f, expn, loglik);
-  EXPECT_TRUE(std::isfinite(loglik));
-  EXPECT_NE(loglik, rejection);
-  fitscore_tm_mpi(0, 2, 4, x, 5.5f, 1, ex, ll);
-  EXPECT_EQ(ll[1], rejection);
-  EXPECT_EQ(bits(ex[1]), bits(expn));
-  fitscore_tms_mpi(0, 2, 4, x, 5.5f, 1, ex, ll);
-  EXPECT_EQ(ll[1], rejection);
+  for (scorer s : all_scorers) {
+    const float loglik = scored_by(s, 0, 2, 4, x, 5.5f).loglik;
+    if (s == scorer::tm || s == scorer::tms) {
+      EXPECT_TRUE(std::isfinite(loglik)) << name_of(s);
+      EXPECT_NE(loglik, rejection) << name_of(s);
+    } else {
+      EXPECT_EQ(loglik, rejection) << name_of(s);
+    }
+  }
+  // The batch keeps the expected number of the vector it rejects.
+  EXPECT_EQ(bits(scored_by(scorer::tm_mpi, 0, 2, 4, x, 5.5f).expn),
+            bits(scored_by(scorer::tms, 0, 2, 4, x, 5.5f).expn));
 }
 
 TEST(ModelLoglik, NoTargetEventsGivesMinusExpectedNumber) {
   regular_catalogue(5, 5);
   const float x[9] = {0, 0.3f, 0.5f, 1.1f, 0.01f, 1.0f, 1.0f, 1.5f, 0.5f};
-  float expn, loglik, ex[2], ll[2];
-  fitscore_tm(0, 5, 0, x, 5.5f, expn, loglik);
+  const float expn = scored_by(scorer::tm, 0, 5, 0, x, 5.5f).expn;
   EXPECT_GT(expn, 0.0f);
-  EXPECT_EQ(loglik, -expn);
-  fitscore_tms(0, 5, 0, x, 5.5f, expn, loglik);
-  EXPECT_EQ(loglik, -expn);
-  fitscore_tms_mpi(0, 5, 0, x, 5.5f, 1, ex, ll);
-  EXPECT_EQ(ll[1], -expn);
+  for (scorer s : {scorer::tm, scorer::tms, scorer::tms_mpi}) {
+    const score r = scored_by(s, 0, 5, 0, x, 5.5f);
+    EXPECT_EQ(r.expn, expn) << name_of(s);
+    EXPECT_EQ(r.loglik, -expn) << name_of(s);
+  }
 }
 
 // ------------------------------------------------------------ real window
@@ -332,6 +357,9 @@ TEST(ModelProb, TriggeringShareAtTargetRows) {
   EXPECT_EQ(r[1], 7.0f);
   EXPECT_EQ(r[5], 7.0f);
   EXPECT_EQ(r[2], 1.0f);
+  // The share is (lambda - background) / lambda with the model's own
+  // intensities (checked against their formula in the intensity tests):
+  // the bits of that quotient are what the probability files hold.
   for (int j = 2; j <= 4; ++j) EXPECT_EQ(bits(r[j]), bits((lam[j] - backev[j] * 0.4f) / lam[j]));
   // One target event, nothing earlier, outside the grid: 0/0 stays NaN.
   regular_catalogue(1, 0);

@@ -210,6 +210,15 @@ TEST(ProbBits, FatherProbabilitiesKeepTheirOrderOfOperations) {
   for (int i = nlearn + 1; i <= 5; ++i) {
     const float lt = intensity_etas_t(cat.t, cat.t[i], mu, k, p, c, alpha, cat.xmag, mag0);
     const float ls = intensity_etas_ts(i, k, p, c, alpha, d, q, gam, mag0, backrate);
+    // Whatever the order, a row's father shares and its background share
+    // add up to one.
+    double sum_t = mu / double(lt), sum_s = backrate[i] / double(ls);
+    for (int j = 1; j < i; ++j) {
+      sum_t += tm[pair_index(i, j)];
+      sum_s += tms[pair_index(i, j)];
+    }
+    EXPECT_NEAR(sum_t, 1.0, 1e-5) << i;
+    EXPECT_NEAR(sum_s, 1.0, 1e-5) << i;
     for (int j = 1; j < i; ++j) {
       const long x = pair_index(i, j);
       const float e = expf(alpha * (cat.xmag[j] - mag0));

@@ -2,7 +2,10 @@
 // generator are taped, and the thinning, the father walk, the placing of
 // background events and offspring and the magnitude law are worked from
 // the tape step by step.  Every row must agree to the bit, and the
-// simulation must consume exactly the draws the replay uses.
+// simulation must consume exactly the draws the replay uses.  The replay
+// repeats the simulation's operations in their order on purpose: only so is
+// a simulated catalogue the same to the bit.  Whether the draws follow the
+// model's laws is checked statistically in sim_simulation_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -295,57 +295,52 @@ TEST(SimSimulation, OffspringDistancesFollowTheTruncatedPowerLaw) {
   EXPECT_NEAR(below / n, 0.5, 4 * std::sqrt(0.25 / n)) << n;
 }
 
-TEST(SimSimulation, MarginKeepsOffspringNearTheRegion) {
-  logic.ispacetime = 1;
-  set_par(1e-4f, 0.005f, 1.1f, 0.01f, 2.0f, 2.5f, 4.0f, 1.0f);
-  par.d = 30.0f;
-  par.q = 1.2f;  // heavy tail: many draws land beyond the margin
-  cells4 c = setup_cells({0.25f, 0.25f, 0.25f, 0.25f});
-  setall(21, 23);
-  clear_cat();
-  cat.t[1] = 0.5f;
-  cat.xmag[1] = 7.0f;
-  cat.ylat[1] = 40.0f;
-  cat.xlon[1] = 13.0f;
-  int nev = 0;
-  simulation(1, 4, 1.0f, 20.0f, nev, c.ralias, c.a, c.pr, father);
-  ASSERT_GT(nev, 20);
-  for (int i = 2; i <= nev; ++i) {
-    EXPECT_GE(cat.xlon[i], 8.0f);
-    EXPECT_LE(cat.xlon[i], 18.0f);
-    EXPECT_GE(cat.ylat[i], 38.0f);
-    EXPECT_LE(cat.ylat[i], 42.0f);
-  }
-}
+// One father in the space-time model with a heavy or a steep spatial kernel:
+// every offspring lands inside the accepted box (lon 8..18, lat 38..42).
+struct far_father_case {
+  const char* name;
+  float mu, k, alpha, d, q, gamma;
+  int seed1, seed2;
+  float mag, lon, tmax;
+  int min_nev, min_children;
+};
 
-// A father 400 km east of the accepted box, with a steep kernel (q = 2,
-// scale 0.5 km): an offspring lands in the box only about once in four
-// million draws.  The draw is rare, not impossible, and must succeed.
-TEST(SimSimulation, RareButPossibleOffspringIsPlaced) {
-  logic.ispacetime = 1;
-  set_par(1e-9f, 0.2f, 1.1f, 0.01f, 0.0f, 2.5f, 4.0f, 1.0f);
-  par.d = 0.5f;
-  par.q = 2.0f;
-  par.gamma = 0.0f;
-  cells4 c = setup_cells({0.25f, 0.25f, 0.25f, 0.25f});
-  setall(5, 7);
-  clear_cat();
-  cat.t[1] = 0.5f;
-  cat.xmag[1] = 3.0f;
-  cat.ylat[1] = 40.0f;
-  cat.xlon[1] = 22.7f;
-  int nev = 0;
-  simulation(1, 4, 1.0f, 10.0f, nev, c.ralias, c.a, c.pr, father);
-  ASSERT_GE(nev, 2);
-  int from_far = 0;
-  for (int i = 2; i <= nev; ++i) {
-    EXPECT_GE(cat.xlon[i], 8.0f);
-    EXPECT_LE(cat.xlon[i], 18.0f);
-    EXPECT_GE(cat.ylat[i], 38.0f);
-    EXPECT_LE(cat.ylat[i], 42.0f);
-    if (father[i] == 1) ++from_far;
+// Margin: q = 1.2, a heavy tail, so many draws land beyond the margin.
+// Rare: a father 400 km east of the box with q = 2 and a scale of 0.5 km,
+// so an offspring lands in the box only about once in four million draws;
+// the draw is rare, not impossible, and must succeed.
+const far_father_case far_fathers[] = {
+    {"margin", 1e-4f, 0.005f, 2.0f, 30.0f, 1.2f, 0.5f, 21, 23, 7.0f, 13.0f, 20.0f, 21, 0},
+    {"rare", 1e-9f, 0.2f, 0.0f, 0.5f, 2.0f, 0.0f, 5, 7, 3.0f, 22.7f, 10.0f, 2, 1},
+};
+
+TEST(SimSimulation, OffspringOfAFarFatherLandInTheRegion) {
+  for (const far_father_case& f : far_fathers) {
+    logic.ispacetime = 1;
+    set_par(f.mu, f.k, 1.1f, 0.01f, f.alpha, 2.5f, 4.0f, 1.0f);
+    par.d = f.d;
+    par.q = f.q;
+    par.gamma = f.gamma;
+    cells4 c = setup_cells({0.25f, 0.25f, 0.25f, 0.25f});
+    setall(f.seed1, f.seed2);
+    clear_cat();
+    cat.t[1] = 0.5f;
+    cat.xmag[1] = f.mag;
+    cat.ylat[1] = 40.0f;
+    cat.xlon[1] = f.lon;
+    int nev = 0;
+    simulation(1, 4, 1.0f, f.tmax, nev, c.ralias, c.a, c.pr, father);
+    ASSERT_GE(nev, f.min_nev) << f.name;
+    int children = 0;
+    for (int i = 2; i <= nev; ++i) {
+      EXPECT_GE(cat.xlon[i], 8.0f) << f.name << " row " << i;
+      EXPECT_LE(cat.xlon[i], 18.0f) << f.name << " row " << i;
+      EXPECT_GE(cat.ylat[i], 38.0f) << f.name << " row " << i;
+      EXPECT_LE(cat.ylat[i], 42.0f) << f.name << " row " << i;
+      if (father[i] == 1) ++children;
+    }
+    EXPECT_GE(children, f.min_children) << f.name;
   }
-  EXPECT_GE(from_far, 1);
 }
 
 // Offspring longitudes below 0 are raised by 360 and no other wrapping is

@@ -1,13 +1,12 @@
 // The annealing scheme driven by stand-in likelihoods: the order of the
 // random draws, ties for the run best, convergence at step 11, restarts and
 // their bound, the temperature-step limit.
-#include <bit>
-#include <cstdint>
 
 #include "simann_testcat.h"
 
 namespace {
 using namespace simann_test;
+using testtext::bits;
 
 constexpr std::array<unsigned, 4> seed4 = {1u, 2u, 3u, 4u};
 
@@ -124,7 +123,9 @@ TEST_F(Scheme, DrawOrderStartPointAndConvergenceAtStep11) {
 // that map to the bounds, y = sgn(v - 1/2) T ((1 + 1/T)^|2v - 1| - 1), all
 // in single precision; the temperature follows the cooling law.  Downhill
 // moves: one uniform r per sweep, and a candidate moves when
-// exp(-(ll - lnew)/T) > r.
+// exp(-(ll - lnew)/T) > r.  The replay keeps the scheme's order of
+// operations on purpose: the annealing path, and so every record of a run,
+// depends on each bit.  The bounds check does not depend on that order.
 TEST_F(Scheme, ProposalsAndDownhillMovesToTheBit) {
   const float sc[11] = {0, -0.5f, -1.0f, -2.0f, -4.0f, -8.0f, 0.0f, -0.1f, -0.2f, -3.0f, -6.0f};
   std::copy(std::begin(sc), std::end(sc), std::begin(lnew10));
@@ -133,7 +134,6 @@ TEST_F(Scheme, ProposalsAndDownhillMovesToTheBit) {
   run(1, 0.5f, 2, recs, TMP);
   ASSERT_EQ(seen.size(), 22u);  // 11 steps of 2 sweeps
 
-  auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
   for (size_t k = 0; k < seen.size(); ++k) {
     const auto& sw = seen[k];
     const int it = static_cast<int>(k / 2) + 1;
@@ -150,6 +150,8 @@ TEST_F(Scheme, ProposalsAndDownhillMovesToTheBit) {
         const float sgT = v - 0.5f >= 0.0f ? sw.T : -sw.T;
         const float y = (powf(1.0f + rT, std::fabs(2.0f * v - 1.0f)) - 1.0f) * sgT;
         ASSERT_EQ(bits(sw.xp[l]), bits(R * y + x)) << "sweep " << k << " walker " << w + 1;
+        EXPECT_GE(sw.xp[l], lo - 1e-5f * R) << "sweep " << k << " walker " << w + 1;
+        EXPECT_LE(sw.xp[l], hi + 1e-5f * R) << "sweep " << k << " walker " << w + 1;
       }
   }
 

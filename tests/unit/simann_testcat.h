@@ -19,9 +19,13 @@
 #include "fio.h"
 #include "shared.h"
 #include "simann.h"
+#include "test_files.h"
+#include "test_text.h"
 #include "vfsa_internal.h"
 
 namespace simann_test {
+
+using testtext::lines_of;
 
 struct tiny_cat {
   int nlearn = 0, ntarget = 0, ncells = 0;
@@ -153,10 +157,7 @@ class par_file {
   // Closes unit 21 and returns the records.
   std::vector<std::string> records() {
     close_unit(21);
-    std::ifstream in(path_);
-    std::vector<std::string> v;
-    for (std::string l; std::getline(in, l);) v.push_back(l);
-    return v;
+    return lines_of(testfiles::slurp(path_));
   }
 
  private:
@@ -169,13 +170,6 @@ struct progress {
   std::vector<float> x;  // the run best
   float flik = 0, nexp = 0;
 };
-
-inline std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> v;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) v.push_back(l);
-  return v;
-}
 
 // The progress lines of captured standard output (D parameters each);
 // other lines are returned in `other`.
