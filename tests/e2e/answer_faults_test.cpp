@@ -2,8 +2,6 @@
 // assessment programs name the answers file and the line of the answer
 // that makes the job impossible, end with the input status and write no
 // result file.
-#include <sstream>
-
 #include "e2e_util.h"
 
 namespace {
@@ -23,14 +21,6 @@ struct answer_fault_case {
   const char* result;  // a result file the run must not leave
 };
 
-// The good answers with line `n` replaced.
-std::string with_line(const std::string& answers, int n, const std::string& line) {
-  std::istringstream in(answers);
-  std::string out, l;
-  for (int i = 1; std::getline(in, l); ++i) out += (i == n ? line : l) + "\n";
-  return out;
-}
-
 class AnswerFaults : public ::testing::TestWithParam<answer_fault_case> {};
 
 TEST_P(AnswerFaults, StopAtTheAnswerWithItsLine) {
@@ -40,8 +30,8 @@ TEST_P(AnswerFaults, StopAtTheAnswerWithItsLine) {
   for (const auto& f : fs::directory_iterator(dir))
     if (f.is_regular_file()) w.copy_in(f.path(), f.path().filename().string());
   if (w.exists("catalog_space.txt")) w.copy_in(dir / "catalog_space.txt", "catalog.txt");
-  w.write(c.as, with_line(e2e::expected(std::string(c.fixtures) + "/" + c.answers), c.line,
-                          c.replacement));
+  w.write(c.as, e2e::with_line(e2e::expected(std::string(c.fixtures) + "/" + c.answers), c.line,
+                               c.replacement));
   EXPECT_EQ(w.run_program(c.program), status_input) << w.read("stderr.txt");
   const std::string err = w.read("stderr.txt");
   EXPECT_NE(err.find(std::string(c.as) + ", line " + std::to_string(c.blamed) + ": "),
@@ -95,7 +85,7 @@ TEST(QuakefitAnswers, NpIsCheckedBeforeTheTables) {
   const fs::path dir = fs::path(TEST_DATA_DIR) / "quakefit";
   w.copy_in(dir / "catalog_space.txt", "catalog.txt");
   w.copy_in(dir / "GRID_BACK.txt", "GRID_BACK.txt");
-  w.write("input_QF.txt", with_line(e2e::expected("quakefit/input_space.txt"), 20, "100000"));
+  w.write("input_QF.txt", e2e::with_line(e2e::expected("quakefit/input_space.txt"), 20, "100000"));
   ASSERT_EQ(w.run_program("quakefit"), status_input) << w.read("stderr.txt");
   const std::string out = w.read("stdout.txt");
   EXPECT_NE(out.find("read TARGET events"), std::string::npos) << out;

@@ -16,10 +16,10 @@ const char* const answers =
     "11000.0\n0.0\n1.1\n0.001\n1.0\n1.0\n";
 
 TEST(FitcheckMulti, ACatalogueCutAtTheCapacityLeavesNoResultFile) {
-  if (std::string(MPIEXEC).empty()) GTEST_SKIP() << "no MPI launcher";
+  if (e2e::mpi_launcher().empty()) GTEST_SKIP() << "no MPI launcher";
   workdir w("fc_capacity");
   w.write("input_LTEST.txt", answers);
-  EXPECT_NE(w.run(std::string(MPIEXEC) + " -n 3 " + BIN_DIR + "/fitcheck_multi"), 0);
+  EXPECT_NE(w.run(e2e::mpi_launcher() + " -n 3 " + BIN_DIR + "/fitcheck_multi"), 0);
   const std::string err = w.read("stderr.txt");
   EXPECT_NE(err.find("12000"), std::string::npos) << err;
   EXPECT_FALSE(w.exists("fitcheck1.txt"));  // stopped in its first catalogue

@@ -12,14 +12,14 @@ using e2e::workdir;
 // probability, and the simulation's record of it is added to the log
 // (it used to be lost, the process failing on a closed log).
 TEST(FitcheckMulti, NullProbabilityMetBySimulatingProcessIsLogged) {
-  if (std::string(MPIEXEC).empty()) GTEST_SKIP() << "no MPI launcher";
+  if (e2e::mpi_launcher().empty()) GTEST_SKIP() << "no MPI launcher";
   workdir w("fcm_null");
   const std::string data = std::string(TEST_DATA_DIR) + "/fitcheck/";
   w.copy_in(data + "catalog.txt", "catalog.txt");
   w.copy_in(data + "input_space.txt", "input_LTEST.txt");
   w.write("grid.txt",
           "38.35 141.05 3e38\n38.35 141.15 3e38\n38.45 141.05 3e38\n38.45 141.15 3e38\n");
-  w.run(std::string(MPIEXEC) + " -n 2 " + BIN_DIR + "/fitcheck_multi");
+  w.run(e2e::mpi_launcher() + " -n 2 " + BIN_DIR + "/fitcheck_multi");
   const std::string err = w.read("stderr.txt");
   EXPECT_EQ(err.find("not open"), std::string::npos) << err;
   const std::string log = w.read("logLT.txt");

@@ -1,7 +1,6 @@
 // Jobs the data do not allow, in the scan and estimation programs: the log
 // keeps the lines it had, standard error says what was found against which
 // limit, the status is the job status and no result file is left.
-#include <cstdio>
 #include <string>
 
 #include "e2e_util.h"
@@ -9,18 +8,10 @@
 namespace {
 using e2e::workdir;
 
-// n events of magnitude 3, one every 3 seconds after 12:00 of 26 July 2003
-// (the target period of the scan fixtures).
-std::string events_from_noon(int n) {
-  std::string text;
-  char line[96];
-  for (int i = 0; i < n; ++i) {
-    const int s = 3 * (i + 1);
-    std::snprintf(line, sizeof line, "2003  7 26 %2d %2d %6.2f   38.4000  141.1000   10.00  3.00\n",
-                  12 + s / 3600, (s / 60) % 60, static_cast<double>(s % 60));
-    text += line;
-  }
-  return text;
+// n events of magnitude 3 at 141.1 E, one every 3 seconds from 12:01 of
+// 26 July 2003 (in the target period of the scan fixtures).
+std::string events_after_noon(int n) {
+  return e2e::crowded_catalogue(n, 2003, 7, 26, 12 * 60 + 1, 300, 141.1, 3.0);
 }
 
 // Above the 12000 rows this program's working catalogue holds: the stop
@@ -34,7 +25,7 @@ TEST(FitscoreScanLimit, MoreEventsThanTheCatalogueHoldsStopsTheJob) {
   // The reader keeps 12000 target events; the learning event of the
   // fixture's first line makes 12001.
   w.write("catalog.txt",
-          "2003  7 26  6  0   0.00   38.4000  141.1000   10.00  3.00\n" + events_from_noon(12001));
+          "2003  7 26  6  0   0.00   38.4000  141.1000   10.00  3.00\n" + events_after_noon(12001));
   ASSERT_EQ(w.run_program("fitscore_scan"), status_job) << w.read("stderr.txt");
   const std::string log = w.read("logLv.txt");
   const std::string tail = " ntot LEARNING           1\n ntot TARGET       12000\n";
@@ -58,7 +49,7 @@ TEST(QuakefitLimit, CellEventTableBeyondItsCapacityStopsTheJob) {
     cells += line;
   }
   w.write("GRID_BACK.txt", cells);
-  w.write("catalog.txt", events_from_noon(721));
+  w.write("catalog.txt", events_after_noon(721));
   w.write("input_QF.txt",
           "1\n1\n0\ncatalog.txt\n2.5\n7.0\n30.0\n"
           "2003 7 26 0 0 0.0\n2003 7 26 6 0 0.0\n2003 7 27 0 0 0.0\n"
