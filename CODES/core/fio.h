@@ -43,8 +43,9 @@ bool unit_is_open(int unit);
 // stop_job) removes the files opened with open_unknown that are still open,
 // the result files it would leave empty or cut (never the log on log_unit,
 // files opened with open_append, or what is no regular file), closes the
-// other units and calls the stop hook before it exits.
-extern void (*stop_hook)();
+// other units and calls the stop hook before it exits.  The hook is given
+// the exit status the program is about to end with.
+extern void (*stop_hook)(int status);
 [[noreturn]] void stop_run();
 [[noreturn]] void fatal(std::string_view msg);
 // The stop of the guards of the generator and of the spare routines:

@@ -13,7 +13,7 @@
 #include "fio.h"
 #include "units.h"
 
-void (*stop_hook)() = nullptr;
+void (*stop_hook)(int status) = nullptr;
 
 namespace fio_detail {
 
@@ -240,10 +240,10 @@ bool unit_is_open(int unit) { return unit == screen || find_unit(unit) != nullpt
 void stop_run() {
   if (!stopping) {
     stopping = true;
-    if (stop_hook) stop_hook();
+    if (stop_hook) stop_hook(status_done);
   }
   close_all_units();
-  std::exit(0);
+  std::exit(status_done);
 }
 
 void stop_text(std::string_view text) {
@@ -263,7 +263,7 @@ namespace {
     stopping = true;
     remove_unfinished();
     close_all_units();
-    if (stop_hook) stop_hook();
+    if (stop_hook) stop_hook(status);
   }
   std::exit(status);
 }

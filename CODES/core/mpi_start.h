@@ -8,7 +8,7 @@
 #include "shared.h"
 
 namespace mpi_start_detail {
-inline void leave_mpi() { MPI_Finalize(); }
+inline void leave_mpi(int /*status*/) { MPI_Finalize(); }
 }  // namespace mpi_start_detail
 
 inline void start_mpi(int& argc, char**& argv) {

@@ -389,22 +389,23 @@ TEST_F(UnitFiles, StopKeepsWhatWasWrittenAndCallsTheHook) {
   const std::string path = dir_ + "/out.txt";
   EXPECT_EXIT(
       {
-        stop_hook = [] { std::fputs("hook\n", stderr); };
+        stop_hook = [](int status) { std::fprintf(stderr, "hook %d\n", status); };
         open_unknown(27, path);
         wfree(27, "kept");
         stop_run();
       },
-      testing::ExitedWithCode(0), "hook");
+      testing::ExitedWithCode(0), "hook 0");
   EXPECT_EQ(slurp(path), " kept\n");
   EXPECT_EXIT(
       {
-        stop_hook = [] { std::fputs("hook\n", stderr); };
+        stop_hook = [](int status) { std::fprintf(stderr, "hook %d\n", status); };
         open_unknown(27, path);
         wfree(27, "also kept");
         fatal("bad thing");
       },
-      // A failed stop leaves the MPI world too, after its message.
-      testing::ExitedWithCode(2), "^error: bad thing\nhook\n$");
+      // A failed stop leaves the MPI world too, after its message, and
+      // tells the hook the status it ends with.
+      testing::ExitedWithCode(2), "^error: bad thing\nhook 2\n$");
   EXPECT_EQ(slurp(path), " also kept\n");
 }
 
