@@ -52,6 +52,7 @@ struct fitcheck_answers {
 fitcheck_answers read_answers(bool multi) {
   fitcheck_answers a;
   a.nsim = ask_int("number of catalogs", "nsim");
+  check_count(answers_unit, a.nsim, "number of catalogs");
   logic.ispacetime = a.ispacetime = answer_spacetime();
   a.itimeunit = answer_timeunit();
   a.learn_file_flag = ask_int("catalog file name for learning? (yes=1,no=0)", "learn_file_flag");

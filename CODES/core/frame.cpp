@@ -166,6 +166,11 @@ void check_magmax(int unit, float mag0, float magmax) {
                            "; the simulated magnitudes lie between mag0 and magmax");
 }
 
+void check_count(int unit, int count, std::string_view what) {
+  if (count < 0)
+    answer_fault(unit, std::string(what) + " is " + std::to_string(count) + "; it cannot be negative");
+}
+
 void check_cell_side(int unit, float step) {
   if (!(step > 0.0f))
     answer_fault(unit, "the cell side STEP is " + num(step) + " degrees; it must be above 0");

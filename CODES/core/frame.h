@@ -121,6 +121,9 @@ void check_window_end(int unit, const date_answer& start, const date_answer& end
 void check_magmax(int unit, float mag0, float magmax);
 // The cell side of a grid must be above 0.
 void check_cell_side(int unit, float step);
+// A number of catalogues or runs may be 0 (nothing is drawn) but not
+// negative; `what` names it in the message, as "number of catalogs".
+void check_count(int unit, int count, std::string_view what);
 
 // ------------------------------------------- answers of the simulating programs
 // fitcheck, fitcheck_multi and synthcat: after the dates, the length of the

@@ -50,6 +50,7 @@ decl_answers read_answers() {
     a.decl_threshold = answer_real_free("deterministic declustering", "decl_threshold");
   } else {
     a.Nrun = answer_int("random declustering", "Nrun");
+    check_count(answers_unit, a.Nrun, "Nrun");
     if (a.Nrun > numbered_max)
       answer_fault(answers_unit,
                    "Nrun is " + std::to_string(a.Nrun) +

@@ -66,6 +66,7 @@ draw_job read_answers() {
     check_cell_side(answers_unit, a.step);
   }
   a.Nrun = answer_int("Nrun", "Nrun");
+  check_count(answers_unit, a.Nrun, "Nrun");
   if (a.Nrun > nrundrawmax)
     answer_fault(answers_unit, "Nrun is " + std::to_string(a.Nrun) +
                                    "; the runs are held for at most " +

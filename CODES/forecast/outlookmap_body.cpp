@@ -49,6 +49,7 @@ outlook_answers read_answers() {
   logic.ispacetime = o.w.ispacetime = answer_spacetime();
   o.w.itimeunit = answer_timeunit();
   o.nsim = ask_int("number of catalogs", "nsim");
+  check_count(answers_unit, o.nsim, "number of catalogs");
   if (o.nsim > nsimmax)
     answer_fault(answers_unit, "number of catalogs " + std::to_string(o.nsim) + " above " +
                                    std::to_string(nsimmax) + ", the most the forecast keeps");

@@ -34,6 +34,7 @@ synth_answers read_answers() {
   synth_answers y;
   window_answers& w = y.w;
   y.nsim = ask_int("number of catalogs", "nsim");
+  check_count(answers_unit, y.nsim, "number of catalogs");
   if (y.nsim > numbered_max)
     answer_fault(answers_unit, "number of catalogs " + std::to_string(y.nsim) + " above " +
                                    std::to_string(numbered_max) +

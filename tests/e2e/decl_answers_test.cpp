@@ -46,4 +46,34 @@ TEST(DeclAnswers, DatesThatDescribeNoWindowStopAtTheirLine) {
     }
 }
 
+// A negative number of runs stops at its answer (0 runs draw nothing and
+// are allowed): bgsplit's random declustering (method on line 14, Nrun on
+// line 15) and parentdraw's draws (line 14).
+TEST(DeclAnswers, NegativeRunCountsStopAtTheirLine) {
+  struct bad {
+    const char* program;
+    const char* answers;
+    std::string text;
+    const char* message;
+    const char* result;
+  };
+  const std::string decl = e2e::expected("bgsplit/input_time.txt");
+  const bad cases[] = {
+      {"bgsplit", "input_DECL.txt", e2e::with_line(e2e::with_line(decl, 14, "1"), 15, "-3"),
+       "input_DECL.txt, line 15: Nrun is -3; it cannot be negative", "PROB.txt"},
+      {"parentdraw", "input_I.txt",
+       e2e::with_line(e2e::expected("parentdraw/input_time.txt"), 14, "-1"),
+       "input_I.txt, line 14: Nrun is -1; it cannot be negative", "INDEX_ID_FATHER.txt"},
+  };
+  for (const bad& b : cases) {
+    SCOPED_TRACE(b.program);
+    workdir w(std::string("decl_runs_") + b.program);
+    w.copy_data("bgsplit", {"catalog.txt"});
+    w.write(b.answers, b.text);
+    EXPECT_EQ(w.run_program(b.program), status_input);
+    EXPECT_NE(w.read("stderr.txt").find(b.message), std::string::npos) << w.read("stderr.txt");
+    EXPECT_FALSE(w.exists(b.result));
+  }
+}
+
 }  // namespace
