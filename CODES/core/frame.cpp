@@ -1,5 +1,6 @@
 #include "frame.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "fio.h"
@@ -174,6 +175,9 @@ void check_count(int unit, int count, std::string_view what) {
 void check_cell_side(int unit, float step) {
   if (!(step > 0.0f))
     answer_fault(unit, "the cell side STEP is " + num(step) + " degrees; it must be above 0");
+  if (!std::isfinite(step))
+    answer_fault(unit, "the cell side STEP is " + num(step) +
+                           "; it must be a finite number of degrees");
 }
 
 simulation_answers answer_simulation_params(bool sim_learning, bool spacetime,

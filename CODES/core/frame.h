@@ -119,7 +119,7 @@ void check_learning_start(int unit, const date_answer& learn, const date_answer&
 void check_window_end(int unit, const date_answer& start, const date_answer& end);
 // The simulated magnitudes lie in [mag0, magmax]: magmax must be above mag0.
 void check_magmax(int unit, float mag0, float magmax);
-// The cell side of a grid must be above 0.
+// The cell side of a grid must be above 0 and finite.
 void check_cell_side(int unit, float step);
 // A number of catalogues or runs may be 0 (nothing is drawn) but not
 // negative; `what` names it in the message, as "number of catalogs".

@@ -55,6 +55,9 @@ void read_cells(const std::string& gridfile, float step, float* ycell, float* xc
   if (!(step > 0.0f))
     fatal("grid file '" + name + "': the cell side is " + num(step) +
           " degrees; it must be above 0");
+  if (!std::isfinite(step))
+    fatal("grid file '" + name + "': the cell side is " + num(step) +
+          "; it must be a finite number of degrees");
   open_old(grid_unit, name);
   static constexpr std::string_view names[3] = {"latitude", "longitude", "value"};
   const char* what = valcell ? "grid record" : "cell-centre record";

@@ -4,6 +4,7 @@
 // (minimum and maximum latitude, minimum and maximum longitude).  Writes one
 // cell-centre record per cell to "GRID_BACK.txt", column by column from west
 // to east, each column from south to north.
+#include <cmath>
 #include <string>
 
 #include "fio.h"
@@ -30,6 +31,10 @@ float answer_step() {
     wfree(mesh_log, "step cell must be positive");
     answer_fault(answers_unit, "step cell must be positive, got " + num(step));
   }
+  // An answer beyond single precision (1e40, say) reads as infinity: no
+  // centre could be placed.
+  if (!std::isfinite(step))
+    answer_fault(answers_unit, "step cell " + num(step) + " is not a finite number of degrees");
   return step;
 }
 

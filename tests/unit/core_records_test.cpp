@@ -3,6 +3,7 @@
 // stop with the file, the line and the field.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "core_testutil.h"
@@ -71,6 +72,8 @@ TEST(GridRecordDeath, EachFaultNamesTheFile) {
       {"\n\n", 0.1f, true, "grid.txt' holds no cell"},
       {"40 10 1\n", 0.0f, false, "the cell side is 0 degrees; it must be above 0"},
       {"40 10 1\n", -0.5f, true, "the cell side is -0.5 degrees"},
+      {"40 10 1\n", std::numeric_limits<float>::infinity(), false,
+       "it must be a finite number of degrees"},  // an answer of 1e40, say
   };
   for (const grid_case& c : cases) {
     core_test::scratch dir("gridrec_bad");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "core_testutil.h"
@@ -113,6 +114,10 @@ TEST(WindowAnswersDeath, MagnitudeRangeAndCellSide) {
               "line 3: the cell side STEP is 0 degrees");
   EXPECT_EXIT(check_cell_side(answers_unit, -0.1f), ::testing::ExitedWithCode(status_input),
               "STEP is -0.1 degrees");
+  // An answer such as 1e40 overflows the single-precision cell side: no grid
+  // of infinite cells (the simulation would look for its region in vain).
+  EXPECT_EXIT(check_cell_side(answers_unit, std::numeric_limits<float>::infinity()),
+              ::testing::ExitedWithCode(status_input), "it must be a finite number of degrees");
   check_magmax(answers_unit, 3.0f, 3.1f);
   check_cell_side(answers_unit, 0.05f);
   close_all_units();
