@@ -119,13 +119,10 @@ float background_shares(const fitcheck_answers& a, bool rank0, int& ncells) {
   if (rank0) wfree(screen, "read background grid");
   read_grid(a.gridfile, a.sim.step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
             grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
-  // Background events are drawn from the cell shares: without a positive
-  // total the shares (and every background density) are not numbers.
+  // Background events are drawn from the cell shares (the grid reader
+  // makes sure their total is above 0).
   float sum_mu = 0;
   for (int j = 1; j <= ncells; ++j) sum_mu += grid.valcell[j];
-  if (!(sum_mu > 0.0f))
-    fatal(trim_name(a.gridfile) + ": the background values of the grid sum to " + num(sum_mu) +
-          ", not above 0");
   for (int j = 1; j <= ncells; ++j) pr[j] = grid.valcell[j] / sum_mu;
   alias(pr, ncells, ralias, alt);
   return sum_mu;

@@ -47,7 +47,10 @@ namespace {
 
 // Grid or cell-centre file into the cells: with values when valcell is
 // given.  Each record is one line; the grid must hold 1 to ncellmax cells
-// of a side above 0.
+// of a side above 0.  A value is a cell's background weight, in any scale
+// (the programs divide it by the sum over the cells): each one finite and
+// not negative, their sum above 0, or no cell would have a background
+// density that is a number.
 void read_cells(const std::string& gridfile, float step, float* ycell, float* xcell,
                 float* valcell, float* xcmin, float* xcmax, float* ycmin, float* ycmax,
                 float* areacell, int& ncells) {
@@ -68,6 +71,9 @@ void read_cells(const std::string& gridfile, float step, float* ycell, float* xc
     const bool got = valcell ? read_record(grid_unit, what, with_value, names)
                              : read_record(grid_unit, what, centre_only, names);
     if (!got) break;
+    if (valcell && !(valcell[i] >= 0.0f && std::isfinite(valcell[i])))
+      answer_fault(grid_unit, "the value of the grid record is " + num(valcell[i]) +
+                                  "; a background weight must be a finite number, 0 or above");
     if (xcell[i] < 0.0f) xcell[i] = xcell[i] + 360.0f;
     set_cell(i, step, ycell, xcell, xcmin, xcmax, ycmin, ycmax, areacell);
     n = i;
@@ -86,6 +92,12 @@ void read_cells(const std::string& gridfile, float step, float* ycell, float* xc
   ncells = n;
   set_region(ncells, xcmin, xcmax, ycmin, ycmax);
   wfree(ilog, "number of cells", ncells);
+  if (valcell) {
+    float sum = 0.0f;
+    for (int i = 1; i <= ncells; ++i) sum += valcell[i];
+    if (!(sum > 0.0f))
+      fatal(name + ": the background values of the grid sum to " + num(sum) + ", not above 0");
+  }
 }
 
 }  // namespace

@@ -70,7 +70,8 @@ void dist_row(const dist_point& a, const dist_point* b, int n, float* out);
 // Grid file (latitude, longitude, value, one cell a line) into the cell
 // arrays.  Shared records: writes `region`; reads `ilog` (writes "number of
 // cells" to the log).  An empty grid, a cell side of 0 or below, a short
-// line or more than ncellmax cells stop with an error.
+// line, more than ncellmax cells, a negative or infinite value or values
+// that do not sum to more than 0 stop with an error.
 void read_grid(const std::string& gridfile, float step, float* ycell, float* xcell, float* valcell,
                float* xcmin, float* xcmax, float* ycmin, float* ycmax, float* areacell,
                int& ncells);

@@ -55,14 +55,8 @@ int read_background_grid(const std::string& gridfile, float step) {
   int ncells = 0;
   read_grid(gridfile, step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
             grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
-  // Background events are drawn from the cell shares: a grid without a
-  // cell has nowhere to put them, and without a positive total the shares
-  // (and every rate built on them) are not numbers.
-  const std::string name = trim_name(gridfile.substr(0, 200));
-  if (ncells == 0) fatal(name + ": the background grid holds no cell");
-  const float sum_mu = sum_cells(grid.valcell, ncells);
-  if (!(sum_mu > 0.0f))
-    fatal(name + ": the background values of the grid sum to " + num(sum_mu) + ", not above 0");
+  // Background events are drawn from the cell shares; the grid reader
+  // makes sure there is a cell and that the values sum to more than 0.
   return ncells;
 }
 

@@ -74,6 +74,15 @@ TEST(GridRecordDeath, EachFaultNamesTheFile) {
       {"40 10 1\n", -0.5f, true, "the cell side is -0.5 degrees"},
       {"40 10 1\n", std::numeric_limits<float>::infinity(), false,
        "it must be a finite number of degrees"},  // an answer of 1e40, say
+      // Background weights: none negative or infinite, and not all 0 (the
+      // programs divide each by their sum).
+      {"40 10 1\n40.1 10 -0.5\n", 0.1f, false,
+       "grid.txt, line 2: the value of the grid record is -0.5; a background weight must be"},
+      {"40 10 1e40\n", 0.1f, false, "line 1: the value of the grid record is inf"},
+      {"40 10 0\n40.1 10 0.0\n", 0.1f, false,
+       "grid.txt: the background values of the grid sum to 0, not above 0"},
+      {"40 10 0\n40.1 10 2\n", 0.1f, false, ""},  // one cell of no background: no fault
+      {"40 10 -1\n", 0.1f, true, ""},              // centres only: a third value is not read
   };
   for (const grid_case& c : cases) {
     core_test::scratch dir("gridrec_bad");
