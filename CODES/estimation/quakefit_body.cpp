@@ -106,6 +106,12 @@ void read_search_answers(quakefit_answers& a) {
                                    (a.w.spacetime() ? "space-time" : "time-only") + " model has " +
                                    std::to_string(nmodel) + " parameters");
   a.tol = answer_real_free("tol", "tol");
+  // A run converges when its log-likelihoods differ by less than tol, a
+  // strict test: with tol at 0 or below no run could converge, and each
+  // would go on to the last of its temperature steps.
+  if (!(a.tol > 0.0f))
+    answer_fault(answers_unit, "tol is " + num(a.tol) +
+                                   "; the convergence tolerance must be above 0, for example 0.1");
   a.nm = answer_int("nm", "nm");
   close_unit(answers_unit);
 }
