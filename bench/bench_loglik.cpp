@@ -159,10 +159,17 @@ void bm_ratio(benchmark::State& st, int ntot, int kind, int nset) {
     benchmark::DoNotOptimize(bare_powf(ntot, spacetime));
     auto t1 = std::chrono::steady_clock::now();
     switch (kind) {
-      case 0: fitscore_tm(0, nlearn, ntarget, x.data(), tlength, ex[1], ll[1]); break;
-      case 1: fitscore_tms(0, nlearn, ntarget, x.data(), tlength, ex[1], ll[1]); break;
-      case 2: fitscore_tm_mpi(0, nlearn, ntarget, x.data(), tlength, nset, ex.data(), ll.data()); break;
-      default: fitscore_tms_mpi(0, nlearn, ntarget, x.data(), tlength, nset, ex.data(), ll.data());
+      case 0:
+        fitscore_tm(0, nlearn, ntarget, x.data(), tlength, ex[1], ll[1]);
+        break;
+      case 1:
+        fitscore_tms(0, nlearn, ntarget, x.data(), tlength, ex[1], ll[1]);
+        break;
+      case 2:
+        fitscore_tm_mpi(0, nlearn, ntarget, x.data(), tlength, nset, ex.data(), ll.data());
+        break;
+      default:
+        fitscore_tms_mpi(0, nlearn, ntarget, x.data(), tlength, nset, ex.data(), ll.data());
     }
     benchmark::DoNotOptimize(ll.data());
     auto t2 = std::chrono::steady_clock::now();
@@ -186,21 +193,31 @@ double min_of(const std::vector<double>& v) {
 int main(int argc, char** argv) {
   for (int ntot : {2000, 6000, 11999}) {
     const std::string n = "/ntot:" + std::to_string(ntot);
-    benchmark::RegisterBenchmark(("powf" + n).c_str(), bm_powf, ntot)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", min_of);
+    benchmark::RegisterBenchmark(("powf" + n).c_str(), bm_powf, ntot)
+        ->Unit(benchmark::kMillisecond)
+        ->ComputeStatistics("min", min_of);
     benchmark::RegisterBenchmark(("fitscore_tm" + n).c_str(), bm_fitscore_tm, ntot)
-        ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", min_of);
+        ->Unit(benchmark::kMillisecond)
+        ->ComputeStatistics("min", min_of);
     benchmark::RegisterBenchmark(("fitscore_tm_mpi" + n + "/nset:1").c_str(), bm_tm_mpi, ntot, 1)
-        ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", min_of);
+        ->Unit(benchmark::kMillisecond)
+        ->ComputeStatistics("min", min_of);
     benchmark::RegisterBenchmark(("fitscore_tm_mpi" + n + "/nset:10").c_str(), bm_tm_mpi, ntot, 10)
-        ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", min_of);
+        ->Unit(benchmark::kMillisecond)
+        ->ComputeStatistics("min", min_of);
     benchmark::RegisterBenchmark(("two_powf" + n).c_str(), bm_powf2, ntot)
-        ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", min_of);
+        ->Unit(benchmark::kMillisecond)
+        ->ComputeStatistics("min", min_of);
     benchmark::RegisterBenchmark(("fitscore_tms" + n).c_str(), bm_fitscore_tms, ntot)
-        ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", min_of);
+        ->Unit(benchmark::kMillisecond)
+        ->ComputeStatistics("min", min_of);
     benchmark::RegisterBenchmark(("fitscore_tms_mpi" + n + "/nset:1").c_str(), bm_tms_mpi, ntot, 1)
-        ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", min_of);
-    benchmark::RegisterBenchmark(("fitscore_tms_mpi" + n + "/nset:10").c_str(), bm_tms_mpi, ntot, 10)
-        ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", min_of);
+        ->Unit(benchmark::kMillisecond)
+        ->ComputeStatistics("min", min_of);
+    benchmark::RegisterBenchmark(("fitscore_tms_mpi" + n + "/nset:10").c_str(), bm_tms_mpi, ntot,
+                                 10)
+        ->Unit(benchmark::kMillisecond)
+        ->ComputeStatistics("min", min_of);
   }
   // Paired ratios to the bare powers (time-only to one power per pair,
   // space-time to two).

@@ -38,8 +38,8 @@ void bm_all_positive(benchmark::State& st, float y) {
 
 int main(int argc, char** argv) {
   for (float y : {-1.1f, -1.5f, 0.5f, -3.0f})
-    benchmark::RegisterBenchmark(("all_positive/y:" + std::to_string(y)).c_str(),
-                                 bm_all_positive, y)
+    benchmark::RegisterBenchmark(("all_positive/y:" + std::to_string(y)).c_str(), bm_all_positive,
+                                 y)
         ->Unit(benchmark::kSecond)
         ->Iterations(1);
   benchmark::Initialize(&argc, argv);

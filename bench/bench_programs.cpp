@@ -78,20 +78,42 @@ std::vector<std::string> warptest_answers(const window& w, bool st) {
 // (a day at 11,900 events, where the catalogue has few rows left).
 std::vector<std::string> fitcheck_answers(const window& w, bool /*st*/) {
   const bool big = std::string(w.name) == "11900";
-  return {"3",  "0",    "0",     "1",    catalogue, learn,  "2.0", "30.0", "6.5",
+  return {"3",
+          "0",
+          "0",
+          "1",
+          catalogue,
+          learn,
+          "2.0",
+          "30.0",
+          "6.5",
           big ? "2017 2 1 0 0 0.0" : "2016 10 30 0 0 0.0",
           big ? "2017 2 2 0 0 0.0" : "2016 11 6 0 0 0.0",
-          "2.0", "0.015", "1.1", "0.01", "1.5", "1.0"};
+          "2.0",
+          "0.015",
+          "1.1",
+          "0.01",
+          "1.5",
+          "1.0"};
 }
 
 const job jobs[] = {
-    {"parentdraw", "input_I.txt", false, parentdraw_answers,
+    {"parentdraw",
+     "input_I.txt",
+     false,
+     parentdraw_answers,
      {"PROB_ID_FATHER.txt", "INDEX_ID_FATHER.txt", "logI.txt"}},
-    {"parentdraw", "input_I.txt", true, parentdraw_answers,
+    {"parentdraw",
+     "input_I.txt",
+     true,
+     parentdraw_answers,
      {"PROB_ID_FATHER.txt", "INDEX_ID_FATHER.txt", "logI.txt"}},
     {"bgodds", "input_T.txt", false, bgodds_answers, {"PROB_BACK.txt", "logT.txt"}},
     {"bgodds", "input_T.txt", true, bgodds_answers, {"PROB_BACK.txt", "logT.txt"}},
-    {"warptest", "input_RES.txt", false, warptest_answers,
+    {"warptest",
+     "input_RES.txt",
+     false,
+     warptest_answers,
      {"warptest.txt", "test_warptest.txt", "logR.txt"}},
     {"fitcheck", "input_LTEST.txt", false, fitcheck_answers, {"fitcheck.txt", "logLT.txt"}},
 };
@@ -163,8 +185,8 @@ void bm_program(benchmark::State& st, const job& j, const window& w) {
 int main(int argc, char** argv) {
   for (const window& w : windows)
     for (const job& j : jobs) {
-      const std::string name = std::string(j.program) + (j.spacetime ? "/space_time" : "/time_only") +
-                               "/events:" + w.name;
+      const std::string name = std::string(j.program) +
+                               (j.spacetime ? "/space_time" : "/time_only") + "/events:" + w.name;
       benchmark::RegisterBenchmark(name.c_str(), bm_program, j, w)
           ->Unit(benchmark::kSecond)
           ->Iterations(1);

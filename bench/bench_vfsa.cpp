@@ -50,7 +50,8 @@ void load(int ntot, bool spacetime) {
     lo0 = std::min(lo0, cat.xlon[i]);
     lo1 = std::max(lo1, cat.xlon[i]);
   }
-  const int na = static_cast<int>((la1 - la0) / 0.1f) + 1, nb = static_cast<int>((lo1 - lo0) / 0.1f) + 1;
+  const int na = static_cast<int>((la1 - la0) / 0.1f) + 1,
+            nb = static_cast<int>((lo1 - lo0) / 0.1f) + 1;
   ncells = na * nb;
   for (int a = 0; a < na; ++a)
     for (int b = 0; b < nb; ++b) {

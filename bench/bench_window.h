@@ -32,8 +32,7 @@ inline const window& horus_window(int ntot, bool spacetime) {
     ilog = 27;
     open_unknown(ilog, "/dev/null");
   }
-  static float t[nevmax + 1], ylat[nevmax + 1], xlon[nevmax + 1], xmag[nevmax + 1],
-      dep[nevmax + 1];
+  static float t[nevmax + 1], ylat[nevmax + 1], xlon[nevmax + 1], xmag[nevmax + 1], dep[nevmax + 1];
   float t0 = 0;
   int day = 1;
   convers_date_time_day(2016, 2016, 8, day, 0, 0, 0.0f, t0);

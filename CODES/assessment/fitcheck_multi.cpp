@@ -11,8 +11,8 @@
 // they stop with the same status and a line that points to its message.
 #include <string>
 
-#include "fitcheck_body.h"
 #include "fio.h"
+#include "fitcheck_body.h"
 #include "mpi_start.h"
 #include "rnd.h"
 #include "shared.h"

@@ -13,8 +13,8 @@
 
 namespace {
 constexpr std::array<std::string_view, 10> field_names = {
-    "year", "month", "day", "hour", "minute", "second", "latitude", "longitude", "depth",
-    "magnitude"};
+    "year",   "month",    "day",       "hour",  "minute",
+    "second", "latitude", "longitude", "depth", "magnitude"};
 }  // namespace
 
 bool read_cat_record(int unit, int& iyear, int& imonth, int& iday, int& ihour, int& imin,
@@ -39,13 +39,12 @@ void read_cat(const std::string& catfile, int itimeunit, int year0, float mag0, 
   open_old(catalogue_unit, trim_name(std::string_view(catfile).substr(0, 200)));
   int i = 1;
   for (;;) {
-    if (!read_cat_record(catalogue_unit, date.iyear[i], date.imonth[i], date.iday[i],
-                         date.ihour[i], date.imin[i], date.sec[i], ylat[i], xlon[i], dep[i],
-                         xmag[i]))
+    if (!read_cat_record(catalogue_unit, date.iyear[i], date.imonth[i], date.iday[i], date.ihour[i],
+                         date.imin[i], date.sec[i], ylat[i], xlon[i], dep[i], xmag[i]))
       break;
     if (date.iyear[i] < year0) continue;
-    convers_date_time(itimeunit, year0, date.iyear[i], date.imonth[i], date.iday[i],
-                      date.ihour[i], date.imin[i], date.sec[i], t[i]);
+    convers_date_time(itimeunit, year0, date.iyear[i], date.imonth[i], date.iday[i], date.ihour[i],
+                      date.imin[i], date.sec[i], t[i]);
     if (xmag[i] < mag0) continue;
     if (t[i] <= tmin) continue;
     if (dep[i] > depthmax) continue;

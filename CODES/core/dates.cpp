@@ -119,8 +119,8 @@ void convers_time_date_day(float t, int year0, int& iyear, int& imonth, int& ida
   sec = static_cast<float>(60.0 * (60.0 * (f - ihour) - imin));
 }
 
-void convers_time_date_year(float t, int /*year0*/, int& iyear, int& imonth, int& iday,
-                            int& ihour, int& imin, float& sec) {
+void convers_time_date_year(float t, int /*year0*/, int& iyear, int& imonth, int& iday, int& ihour,
+                            int& imin, float& sec) {
   iyear = static_cast<int>(t);
   const float g = t - static_cast<float>(iyear);
   const float dd = is_leap(iyear) ? 366.0f * g : 365.0f * g;

@@ -22,7 +22,9 @@ namespace {
 
 using fio_detail::line_view;
 
-inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+inline bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 const char* kind_name(const rtarget& t) {
@@ -93,8 +95,10 @@ bool store(const rtarget& t, std::string_view token) {
   if (!normalise_real(token, buf, cap)) return false;
   // Overflow gives +-HUGE_VAL (infinity), as the run time reads it; the
   // conversion rounds correctly either way.
-  if (float* const* pf = std::get_if<float*>(&t)) **pf = std::strtof(buf, nullptr);
-  else *std::get<double*>(t) = std::strtod(buf, nullptr);
+  if (float* const* pf = std::get_if<float*>(&t))
+    **pf = std::strtof(buf, nullptr);
+  else
+    *std::get<double*>(t) = std::strtod(buf, nullptr);
   return true;
 }
 
@@ -116,9 +120,8 @@ std::string item_name(std::string_view what, std::span<const std::string_view> n
 
 // Values of one line into items[k..]; returns the index after the last
 // item filled.  found_any is set when the line holds a value.
-std::size_t take_line(const line_view& line, std::string_view what,
-                      std::span<const rtarget> items, std::span<const std::string_view> names,
-                      std::size_t k) {
+std::size_t take_line(const line_view& line, std::string_view what, std::span<const rtarget> items,
+                      std::span<const std::string_view> names, std::size_t k) {
   const char* p = line.data;
   const char* const end = p + line.size;
   bool comma_pending = true;  // a comma now would give an empty value
@@ -156,7 +159,8 @@ bool line_is_blank(const line_view& line) {
 
 }  // namespace
 
-bool read_items(int unit, std::string_view what, std::initializer_list<rtarget> items, bool eof_ok) {
+bool read_items(int unit, std::string_view what, std::initializer_list<rtarget> items,
+                bool eof_ok) {
   return read_items(unit, what, std::span<const rtarget>(items.begin(), items.size()), eof_ok);
 }
 
@@ -205,7 +209,8 @@ bool read_record(int unit, std::string_view what, std::span<const rtarget> items
 std::string read_text(int unit, int width, int length, std::string_view what) {
   line_view line{};
   if (!fio_detail::next_line(unit, line))
-    fatal(*line.file + ", line " + std::to_string(line.number) + ": end of file while reading " + std::string(what));
+    fatal(*line.file + ", line " + std::to_string(line.number) + ": end of file while reading " +
+          std::string(what));
   const std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
   const std::size_t n = length > 0 ? static_cast<std::size_t>(length) : 0;
   // The field is the first w characters of the line, blank-padded.  A

@@ -38,9 +38,9 @@ struct unit_rec {
   std::FILE* file = nullptr;
   std::string name;
   bool for_reading = false;
-  bool owned = true;  // ours to close (not standard input)
+  bool owned = true;     // ours to close (not standard input)
   bool created = false;  // a regular file this run created or replaced (open_unknown)
-  long lines = 0;     // lines read so far
+  long lines = 0;        // lines read so far
   char* line = nullptr;
   std::size_t capacity = 0;
   unit_rec() = default;
@@ -65,7 +65,8 @@ unit_rec* find_unit(int unit) {
 unit_rec& reading_unit(int unit) {
   if (unit_rec* u = find_unit(unit)) {
     if (!u->for_reading)
-      fatal("unit " + std::to_string(unit) + " ('" + u->name + "') is open for writing, not reading");
+      fatal("unit " + std::to_string(unit) + " ('" + u->name +
+            "') is open for writing, not reading");
     return *u;
   }
   if (unit == 5) {
@@ -121,8 +122,10 @@ std::string answers_hint(std::string_view name) {
 
 void release(unit_rec& u) {
   if (u.file) {
-    if (u.owned) std::fclose(u.file);
-    else std::fflush(u.file);
+    if (u.owned)
+      std::fclose(u.file);
+    else
+      std::fflush(u.file);
   }
   u.file = nullptr;
 }
@@ -137,7 +140,8 @@ bool next_line(int unit, line_view& out) {
   const ssize_t n = getline(&u.line, &u.capacity, u.file);
   if (n < 0) {
     if (std::ferror(u.file))
-      fatal(u.name + ", line " + std::to_string(u.lines + 1) + ": read error: " + std::strerror(errno));
+      fatal(u.name + ", line " + std::to_string(u.lines + 1) +
+            ": read error: " + std::strerror(errno));
     out.data = nullptr;
     out.size = 0;
     out.number = u.lines + 1;
@@ -156,7 +160,8 @@ bool next_line(int unit, line_view& out) {
 std::FILE* writing_file(int unit) {
   if (unit_rec* u = find_unit(unit)) {
     if (u->for_reading)
-      fatal("unit " + std::to_string(unit) + " ('" + u->name + "') is open for reading, not writing");
+      fatal("unit " + std::to_string(unit) + " ('" + u->name +
+            "') is open for reading, not writing");
     return u->file;
   }
   if (unit == screen) return stdout;
@@ -174,8 +179,10 @@ void open_unit(int unit, std::string_view name, open_mode mode) {
   static const char* const modes[] = {"r", "w", "a"};
   std::FILE* f = std::fopen(path.c_str(), modes[static_cast<int>(mode)]);
   if (!f)
-    open_failed(name, mode == open_mode::read ? "old" : mode == open_mode::replace ? "unknown"
-                                                                                   : "append",
+    open_failed(name,
+                mode == open_mode::read      ? "old"
+                : mode == open_mode::replace ? "unknown"
+                                             : "append",
                 errno);
   std::setvbuf(f, nullptr, _IOFBF, file_buffer);
   unit_rec& u = table()[unit];

@@ -128,8 +128,7 @@ std::string edit_f(double v, int w, int d) {
   if (static_cast<int>(t.size()) <= w) return t;
   // The leading zero of a number below one is the first thing to go.
   const std::size_t z = neg ? 1 : 0;
-  if (d > 0 && t[z] == '0' && static_cast<int>(t.size()) - 1 <= w)
-    return t.erase(z, 1);
+  if (d > 0 && t[z] == '0' && static_cast<int>(t.size()) - 1 <= w) return t.erase(z, 1);
   return {};
 }
 
@@ -178,13 +177,13 @@ T power_of_ten(int k) {
 // ------------------------------------------------------ format programs
 
 struct node {
-  char kind;        // I F E G A X ' (literal) / ( (group)
+  char kind;  // I F E G A X ' (literal) / ( (group)
   int repeat = 1;
-  int w = -1;       // -1: absent
+  int w = -1;  // -1: absent
   int d = -1;
-  int e = 0;        // exponent digits (0: default)
-  int m = -1;       // Iw.m minimum digits
-  std::string text; // literal
+  int e = 0;         // exponent digits (0: default)
+  int m = -1;        // Iw.m minimum digits
+  std::string text;  // literal
   std::vector<node> kids;
 };
 
@@ -360,7 +359,10 @@ std::string descriptor_name(const node& n) {
 class fmt_writer {
  public:
   fmt_writer(std::string_view format, std::span<const fitem> items)
-      : format_(format), it_(items.data()), end_(items.data() + items.size()), first_(items.data()) {}
+      : format_(format),
+        it_(items.data()),
+        end_(items.data() + items.size()),
+        first_(items.data()) {}
 
   std::string run() {
     const format_prog& prog = compiled(format_);
@@ -370,7 +372,8 @@ class fmt_writer {
       end_record();
       const auto before = it_;
       if (!exec(prog.top, prog.revert)) return finish();
-      if (it_ == before) fatal("format '" + std::string(format_) + "' has no data edit descriptor for the items");
+      if (it_ == before)
+        fatal("format '" + std::string(format_) + "' has no data edit descriptor for the items");
     }
     return finish();
   }
@@ -396,8 +399,10 @@ class fmt_writer {
   // A number's text right-aligned in w columns; an empty text (the number
   // does not fit) fills the field with asterisks.
   void put_number(std::string_view s, int w) {
-    if (s.empty()) put_field(std::string(static_cast<std::size_t>(w), '*'), w);
-    else put_field(s, w);
+    if (s.empty())
+      put_field(std::string(static_cast<std::size_t>(w), '*'), w);
+    else
+      put_field(s, w);
   }
   void end_record() {
     pending_ = 0;
@@ -409,8 +414,8 @@ class fmt_writer {
   }
 
   [[noreturn]] void mismatch(const node& n, const char* have) {
-    fatal("format '" + std::string(format_) + "': item " + std::to_string(it_ - first_ + 1) + " is " + have +
-          ", edit descriptor " + descriptor_name(n) + " cannot write it");
+    fatal("format '" + std::string(format_) + "': item " + std::to_string(it_ - first_ + 1) +
+          " is " + have + ", edit descriptor " + descriptor_name(n) + " cannot write it");
   }
 
   double real_item(const node& n) {
@@ -481,13 +486,17 @@ class fmt_writer {
         if (!v) mismatch(n, std::holds_alternative<std::string_view>(*it_) ? "a text" : "a real");
         std::string t = std::to_string(std::abs(static_cast<long long>(*v)));
         if (n.m >= 0) {
-          if (static_cast<int>(t.size()) < n.m) t.insert(0, static_cast<std::size_t>(n.m) - t.size(), '0');
+          if (static_cast<int>(t.size()) < n.m)
+            t.insert(0, static_cast<std::size_t>(n.m) - t.size(), '0');
           if (n.m == 0 && *v == 0) t.clear();
         }
         if (*v < 0) t.insert(0, 1, '-');
-        if (n.w == 0) put(t);
-        else if (static_cast<int>(t.size()) > n.w) put_number({}, n.w);
-        else put_field(t, n.w);
+        if (n.w == 0)
+          put(t);
+        else if (static_cast<int>(t.size()) > n.w)
+          put_number({}, n.w);
+        else
+          put_field(t, n.w);
         break;
       }
       case 'F': {
@@ -501,16 +510,21 @@ class fmt_writer {
         break;
       }
       case 'G': {
-        if (const float* f = std::get_if<float>(it_)) edit_g(*f, n);
-        else edit_g(real_item(n), n);
+        if (const float* f = std::get_if<float>(it_))
+          edit_g(*f, n);
+        else
+          edit_g(real_item(n), n);
         break;
       }
       case 'A': {
         const std::string_view* s = std::get_if<std::string_view>(it_);
         if (!s) mismatch(n, "a number");
-        if (n.w < 0) put(*s);
-        else if (static_cast<int>(s->size()) >= n.w) put(s->substr(0, static_cast<std::size_t>(n.w)));
-        else put_field(*s, n.w);
+        if (n.w < 0)
+          put(*s);
+        else if (static_cast<int>(s->size()) >= n.w)
+          put(s->substr(0, static_cast<std::size_t>(n.w)));
+        else
+          put_field(*s, n.w);
         break;
       }
     }

@@ -101,9 +101,8 @@ date_answer ask_date_answer(int unit, std::string_view question, std::string_vie
   return d;
 }
 
-date_answer ask_date_answer_then_convert(int unit, std::string_view question,
-                                         std::string_view what, int itimeunit, int& year0,
-                                         bool sets_year0) {
+date_answer ask_date_answer_then_convert(int unit, std::string_view question, std::string_view what,
+                                         int itimeunit, int& year0, bool sets_year0) {
   wfree(ilog, question);
   date_answer d{};
   read_free(unit, what, d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec);
@@ -169,15 +168,16 @@ void check_magmax(int unit, float mag0, float magmax) {
 
 void check_count(int unit, int count, std::string_view what) {
   if (count < 0)
-    answer_fault(unit, std::string(what) + " is " + std::to_string(count) + "; it cannot be negative");
+    answer_fault(unit,
+                 std::string(what) + " is " + std::to_string(count) + "; it cannot be negative");
 }
 
 void check_cell_side(int unit, float step) {
   if (!(step > 0.0f))
     answer_fault(unit, "the cell side STEP is " + num(step) + " degrees; it must be above 0");
   if (!std::isfinite(step))
-    answer_fault(unit, "the cell side STEP is " + num(step) +
-                           "; it must be a finite number of degrees");
+    answer_fault(unit,
+                 "the cell side STEP is " + num(step) + "; it must be a finite number of degrees");
 }
 
 simulation_answers answer_simulation_params(bool sim_learning, bool spacetime,

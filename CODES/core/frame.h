@@ -67,9 +67,8 @@ float ask_date_then_convert(int unit, std::string_view question, std::string_vie
 // time, for the window checks below.
 date_answer ask_date_answer(int unit, std::string_view question, std::string_view what,
                             int itimeunit, int& year0, bool sets_year0, bool echo_time);
-date_answer ask_date_answer_then_convert(int unit, std::string_view question,
-                                         std::string_view what, int itimeunit, int& year0,
-                                         bool sets_year0);
+date_answer ask_date_answer_then_convert(int unit, std::string_view question, std::string_view what,
+                                         int itimeunit, int& year0, bool sets_year0);
 
 // ------------------------------------------------------- window answers
 // The answers that describe the window of events a job works on.  Every

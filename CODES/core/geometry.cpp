@@ -32,8 +32,7 @@ double acos_near_one(double c) {
   const double u2 = u * u, u4 = u2 * u2;
   const double p = (1.0 + u * (1.0 / 6.0)) + u2 * (3.0 / 40.0 + u * (5.0 / 112.0)) +
                    u4 * ((35.0 / 1152.0 + u * (63.0 / 2816.0)) +
-                         u2 * (231.0 / 13312.0 + u * (143.0 / 10240.0)) +
-                         u4 * (6435.0 / 557056.0));
+                         u2 * (231.0 / 13312.0 + u * (143.0 / 10240.0)) + u4 * (6435.0 / 557056.0));
   return 2.0 * (std::sqrt(u) * p);
 }
 
@@ -86,10 +85,10 @@ __attribute__((target("avx512f"))) inline __m512d lin(__m512d u, double c0, doub
 // decides for the near-point series (bit m of the result); the others are
 // left to dist_pre.  Every operation is the one of dist_pre, in its order.
 __attribute__((target("avx512f"))) unsigned dist8(const dist_point& a, const dist_point* b,
-                                                 float* out) {
+                                                  float* out) {
   constexpr int stride = sizeof(dist_point) / sizeof(double);
-  const __m256i idx = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
-                                         _mm256_set1_epi32(stride));
+  const __m256i idx =
+      _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(stride));
   const double* base = reinterpret_cast<const double*>(b);
   const __m512d bx = _mm512_i32gather_pd(idx, base + offsetof(dist_point, x) / 8, 8);
   const __m512d by = _mm512_i32gather_pd(idx, base + offsetof(dist_point, y) / 8, 8);
@@ -97,11 +96,13 @@ __attribute__((target("avx512f"))) unsigned dist8(const dist_point& a, const dis
   const __m512d bn2 = _mm512_i32gather_pd(idx, base + offsetof(dist_point, n2) / 8, 8);
   const __m512d br = _mm512_i32gather_pd(idx, base + offsetof(dist_point, r) / 8, 8);
   // Points at the same coordinates are left to dist_pre (a distance of 0).
-  const __m256i idxf = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
-                                          _mm256_set1_epi32(2 * stride));
+  const __m256i idxf =
+      _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(2 * stride));
   const float* basef = reinterpret_cast<const float*>(b);
-  const __m256 blat = _mm256_i32gather_ps(basef + offsetof(dist_point, lat) / sizeof(float), idxf, 4);
-  const __m256 blon = _mm256_i32gather_ps(basef + offsetof(dist_point, lon) / sizeof(float), idxf, 4);
+  const __m256 blat =
+      _mm256_i32gather_ps(basef + offsetof(dist_point, lat) / sizeof(float), idxf, 4);
+  const __m256 blon =
+      _mm256_i32gather_ps(basef + offsetof(dist_point, lon) / sizeof(float), idxf, 4);
   // (Floats compared as the doubles they convert to exactly.)
   const __mmask8 same =
       _mm512_cmp_pd_mask(_mm512_cvtps_pd(blat), _mm512_set1_pd(a.lat), _CMP_EQ_OQ) &
@@ -109,8 +110,7 @@ __attribute__((target("avx512f"))) unsigned dist8(const dist_point& a, const dis
   const __m512d dot = _mm512_add_pd(
       _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(a.x), bx), _mm512_mul_pd(_mm512_set1_pd(a.y), by)),
       _mm512_mul_pd(_mm512_set1_pd(a.z), bz));
-  const __m512d c =
-      _mm512_div_pd(dot, _mm512_sqrt_pd(_mm512_mul_pd(_mm512_set1_pd(a.n2), bn2)));
+  const __m512d c = _mm512_div_pd(dot, _mm512_sqrt_pd(_mm512_mul_pd(_mm512_set1_pd(a.n2), bn2)));
   const __mmask8 near = _mm512_cmp_pd_mask(c, _mm512_set1_pd(0.99), _CMP_GT_OQ) &
                         _mm512_cmp_pd_mask(c, _mm512_set1_pd(1.0), _CMP_LT_OQ);
   const __m512d rr = _mm512_sqrt_pd(_mm512_mul_pd(_mm512_set1_pd(a.r), br));
@@ -119,11 +119,11 @@ __attribute__((target("avx512f"))) unsigned dist8(const dist_point& a, const dis
   const __m512d p = _mm512_add_pd(
       _mm512_add_pd(lin(u, 1.0, 1.0 / 6.0), _mm512_mul_pd(u2, lin(u, 3.0 / 40.0, 5.0 / 112.0))),
       _mm512_mul_pd(
-          u4, _mm512_add_pd(_mm512_add_pd(lin(u, 35.0 / 1152.0, 63.0 / 2816.0),
-                                          _mm512_mul_pd(u2, lin(u, 231.0 / 13312.0, 143.0 / 10240.0))),
-                            _mm512_mul_pd(u4, _mm512_set1_pd(6435.0 / 557056.0)))));
-  const __m512d acos_c =
-      _mm512_mul_pd(_mm512_set1_pd(2.0), _mm512_mul_pd(_mm512_sqrt_pd(u), p));
+          u4,
+          _mm512_add_pd(_mm512_add_pd(lin(u, 35.0 / 1152.0, 63.0 / 2816.0),
+                                      _mm512_mul_pd(u2, lin(u, 231.0 / 13312.0, 143.0 / 10240.0))),
+                        _mm512_mul_pd(u4, _mm512_set1_pd(6435.0 / 557056.0)))));
+  const __m512d acos_c = _mm512_mul_pd(_mm512_set1_pd(2.0), _mm512_mul_pd(_mm512_sqrt_pd(u), p));
   const __m512d approx = _mm512_mul_pd(rr, acos_c);
   const __m256 f = _mm512_cvtpd_ps(approx);
   const __m256 flo = _mm512_cvtpd_ps(_mm512_mul_pd(approx, _mm512_set1_pd(1.0 - 0x1p-40)));

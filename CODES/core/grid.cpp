@@ -15,15 +15,15 @@ namespace {
 constexpr float huge_value = 3.4028235e38f;
 
 // Box and area of cell i from its centre.
-void set_cell(int i, float step, const float* ycell, const float* xcell, float* xcmin,
-              float* xcmax, float* ycmin, float* ycmax, float* areacell) {
+void set_cell(int i, float step, const float* ycell, const float* xcell, float* xcmin, float* xcmax,
+              float* ycmin, float* ycmax, float* areacell) {
   const float half = 0.5f * step;
   xcmin[i] = xcell[i] - half;
   xcmax[i] = xcell[i] + half;
   ycmin[i] = ycell[i] - half;
   ycmax[i] = ycell[i] + half;
-  areacell[i] = dist(ycell[i], xcmin[i], ycell[i], xcmax[i]) *
-                dist(ycmin[i], xcell[i], ycmax[i], xcell[i]);
+  areacell[i] =
+      dist(ycell[i], xcmin[i], ycell[i], xcmax[i]) * dist(ycmin[i], xcell[i], ycmax[i], xcell[i]);
 }
 
 // Outer edges of cells 1..ncells.
@@ -51,9 +51,9 @@ namespace {
 // (the programs divide it by the sum over the cells): each one finite and
 // not negative, their sum above 0, or no cell would have a background
 // density that is a number.
-void read_cells(const std::string& gridfile, float step, float* ycell, float* xcell,
-                float* valcell, float* xcmin, float* xcmax, float* ycmin, float* ycmax,
-                float* areacell, int& ncells) {
+void read_cells(const std::string& gridfile, float step, float* ycell, float* xcell, float* valcell,
+                float* xcmin, float* xcmax, float* ycmin, float* ycmax, float* areacell,
+                int& ncells) {
   const std::string name = trim_name(std::string_view(gridfile).substr(0, 200));
   if (!(step > 0.0f))
     fatal("grid file '" + name + "': the cell side is " + num(step) +
@@ -155,8 +155,7 @@ void assign_subcells(const float* ycell, const float* xcell, int ncells, float s
   // The columns advance by subsize; a size of zero or below never reaches
   // the cell's edge.
   if (!(subsize > 0.0f))
-    fatal("sub-cells: the sub-cell size must be positive, got " + num(subsize) +
-          " degrees");
+    fatal("sub-cells: the sub-cell size must be positive, got " + num(subsize) + " degrees");
   // Count first (the same running sums), so that the sub-cell arrays are
   // never overrun; the count stops as soon as it passes the limit.
   long count = 0;
@@ -165,8 +164,8 @@ void assign_subcells(const float* ycell, const float* xcell, int ncells, float s
                      [&](float, float) { return ++count <= nsubmax; });
   if (count > nsubmax)
     fatal("sub-cells: more than " + std::to_string(nsubmax) + " sub-cells (" +
-          std::to_string(ncells) + " cells, step " + num(step) +
-          " degrees, sub-cell size " + num(subsize) + " degrees)");
+          std::to_string(ncells) + " cells, step " + num(step) + " degrees, sub-cell size " +
+          num(subsize) + " degrees)");
   const float half = 0.5f * subsize;
   nsubtot = 1;
   for (int i = 1; i <= ncells; ++i)
@@ -191,8 +190,8 @@ void identify_cell(int ifirst, int ilast, int ncells, const float* xlon, const f
     int best = 1;
     float top = -huge_value;
     for (int j = 1; j <= ncells; ++j) {
-      const float score = (grid2.xcmax[j] - x) * (x - grid2.xcmin[j]) +
-                          (grid2.ycmax[j] - y) * (y - grid2.ycmin[j]);
+      const float score =
+          (grid2.xcmax[j] - x) * (x - grid2.xcmin[j]) + (grid2.ycmax[j] - y) * (y - grid2.ycmin[j]);
       if (score > top) {
         top = score;
         best = j;

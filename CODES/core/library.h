@@ -56,9 +56,9 @@ void trainv(float lon0, float lat0, float& lon, float& lat, float dx, float dy);
 // dist(lat_a, lon_a, lat_b, lon_b) bit for bit.
 struct dist_point {
   float lat, lon;
-  double r;             // local radius
-  double x, y, z;       // position vector
-  double n2;            // x*x + y*y + z*z
+  double r;        // local radius
+  double x, y, z;  // position vector
+  double n2;       // x*x + y*y + z*z
 };
 dist_point dist_prepare(float lat, float lon);
 float dist_pre(const dist_point& a, const dist_point& b);

@@ -7,11 +7,11 @@
 // only the pages a run actually writes.
 #pragma once
 
-constexpr int nevmax = 12000;          // events in the working catalogue
-constexpr int ncellmax = 100000;       // grid cells
-constexpr int nsubmax = 10000000;      // sub-cells
-constexpr int npairmax = 72005999;     // elements of a pair table: index of (12000, 1)
-constexpr int nrunmax = 100;           // annealing runs per call
+constexpr int nevmax = 12000;       // events in the working catalogue
+constexpr int ncellmax = 100000;    // grid cells
+constexpr int nsubmax = 10000000;   // sub-cells
+constexpr int npairmax = 72005999;  // elements of a pair table: index of (12000, 1)
+constexpr int nrunmax = 100;        // annealing runs per call
 // Parameters of the model, in xpar order: mu, k, p, c, alpha (time-only
 // model), then d, q, gamma (space-time model).
 constexpr int npar_time = 5;
@@ -23,7 +23,7 @@ constexpr int npar_space = 8;
 // there, so a count of nevmax may be a cut window: the most events a job may
 // hold is one below the capacity (fitscore_scan alone accepts a full table,
 // the simulating programs need at least one free row to add to).
-constexpr int nevjob = nevmax - 1;     // 11999
+constexpr int nevjob = nevmax - 1;  // 11999
 // Parent draws held per run of parentdraw: probf and indx hold one column
 // per run for every row of the working catalogue.
 constexpr int nrundrawmax = 1000;

@@ -74,8 +74,9 @@ void store_node(hemisphere& h, const hemisphere& other, int nmax, float lat, flo
   }
   // Both hemispheres share the one node table of nmax columns.
   if (static_cast<long>(h.lat.size() + other.lat.size()) >= nmax)
-    fatal("grid_km: the two hemispheres together hold more than " + std::to_string(nmax) +
-          " nodes (the capacity of the node table); use a larger area per node or a smaller region");
+    fatal(
+        "grid_km: the two hemispheres together hold more than " + std::to_string(nmax) +
+        " nodes (the capacity of the node table); use a larger area per node or a smaller region");
   h.lat.push_back(lat);
   h.lon.push_back(lon);
   ++h.band_count.back();
@@ -143,7 +144,8 @@ void grid_km(float& area, int& ng, float (*g)[2], int nmax, int& nband, int* npe
   float phiu = theta;
   float asum = 0.0f;
   for (int k = 1; k <= nb; ++k) {
-    const int c = static_cast<int>(std::lround(hemi * (std::sin(phiu) + std::sin(h - phiu)) / area));
+    const int c =
+        static_cast<int>(std::lround(hemi * (std::sin(phiu) + std::sin(h - phiu)) / area));
     const float phil = std::asin(std::sin(phiu) - static_cast<float>(c) * area / hemi);
     asum = asum + static_cast<float>(c) * area;
     const float lat = phil * deg;
@@ -152,8 +154,8 @@ void grid_km(float& area, int& ng, float (*g)[2], int nmax, int& nband, int* npe
       new_band(south, north, nmax);
       const float dlon = static_cast<float>(2.0 * static_cast<double>(pi) / c);
       for (int j = 1; j <= c; ++j) {
-        const float lon = snap(static_cast<float>(static_cast<double>(j) * static_cast<double>(dlon) *
-                                                  static_cast<double>(deg)));
+        const float lon = snap(static_cast<float>(
+            static_cast<double>(j) * static_cast<double>(dlon) * static_cast<double>(deg)));
         const float latn = snap(lat);
         const float lats = snap(-lat);
         if (inside_region(latn, lon)) store_node(north, south, nmax, latn, lon);
@@ -289,8 +291,8 @@ float pbinom(int n, int k, float p) {
   for (int i = k; i <= n; ++i) {
     float lnc = 0.0f;
     for (int j = 1; j <= i; ++j)
-      lnc = static_cast<float>(static_cast<double>(lnc) +
-                               std::log(static_cast<double>(n - j + 1) / static_cast<double>(i - j + 1)));
+      lnc = static_cast<float>(static_cast<double>(lnc) + std::log(static_cast<double>(n - j + 1) /
+                                                                   static_cast<double>(i - j + 1)));
     const double ex = static_cast<double>(lnc) + static_cast<double>(i) * static_cast<double>(lp) +
                       static_cast<double>(n - i) * static_cast<double>(lq);
     sum = sum + std::exp(static_cast<float>(ex));

@@ -35,8 +35,7 @@ void copy_rows(int from, int to) {
 
 std::string more_than_job(std::string_view where, int n, int limit) {
   // The reader keeps at most nevmax events: a full count means "at least".
-  const std::string count =
-      n >= nevmax ? std::to_string(nevmax) + " or more" : std::to_string(n);
+  const std::string count = n >= nevmax ? std::to_string(nevmax) + " or more" : std::to_string(n);
   return std::string(where) + " holds " + count + " events, more than the " +
          std::to_string(limit) + " a job can hold; shorten the period or raise mag0";
 }
@@ -82,14 +81,15 @@ void step_w(const std::string& catfile, int itimeunit, int year0, float mag0, fl
   for (int i = 1; i <= nlearn; ++i) copy_rows(i, i);
 
   if (v.screen) wfree(screen, "read TARGET events");
-  read_cat(catfile, itimeunit, year0, mag0, depthmax, tstart, tend, ntarget, t1, ylat1, xlon1,
-           mag1, dep1);
+  read_cat(catfile, itimeunit, year0, mag0, depthmax, tstart, tend, ntarget, t1, ylat1, xlon1, mag1,
+           dep1);
   wfree(ilog, "ntot TARGET", ntarget);
   ntot = nlearn + ntarget;
   if (ntot == 0)
-    too_many(v, "no events in the window: no event of the catalogue with magnitude at least "
-                "mag0 and depth at most depthmax falls in the learning or the target period; "
-                "check the dates, mag0 and depthmax");
+    too_many(v,
+             "no events in the window: no event of the catalogue with magnitude at least "
+             "mag0 and depth at most depthmax falls in the learning or the target period; "
+             "check the dates, mag0 and depthmax");
   if (ntot > v.total_limit)
     too_many(v, more_than_job("the window (learning and target periods)", ntot, v.total_limit));
   for (int k = 1; k <= ntarget; ++k) copy_rows(k, nlearn + k);
@@ -97,13 +97,12 @@ void step_w(const std::string& catfile, int itimeunit, int year0, float mag0, fl
 
 void step_w(const window_answers& w, const step_w_variant& v, int& nlearn, int& ntarget,
             int& ntot) {
-  step_w(w.catfile, w.itimeunit, w.year0, w.mag0, w.depthmax, w.tlearn, w.tstart, w.tend, v,
-         nlearn, ntarget, ntot);
+  step_w(w.catfile, w.itimeunit, w.year0, w.mag0, w.depthmax, w.tlearn, w.tstart, w.tend, v, nlearn,
+         ntarget, ntot);
 }
 
-int read_learning(const std::string& catfile, int itimeunit, int year0, float mag0,
-                  float depthmax, float tlearn, float tstart, const learning_variant& v,
-                  float* dep) {
+int read_learning(const std::string& catfile, int itimeunit, int year0, float mag0, float depthmax,
+                  float tlearn, float tstart, const learning_variant& v, float* dep) {
   if (v.screen_line) wfree(screen, "read LEARNING events");
   int nlearn = 0;
   read_cat(catfile, itimeunit, year0, mag0, depthmax, tlearn, tstart, nlearn, t1, ylat1, xlon1,
@@ -204,9 +203,8 @@ int step_g2(int first, int nlearn, int ntot, int ncells, backev_formula f, float
   for (int i = nlearn + 1; i <= ntot; ++i) {
     const int c = igr[i];
     if (c > 0) {
-      backev[i] = f == backev_formula::A
-                      ? (grid.valcell[c] / grid.areacell[c]) * recip
-                      : grid.valcell[c] / (grid.areacell[c] * sum_mu);
+      backev[i] = f == backev_formula::A ? (grid.valcell[c] / grid.areacell[c]) * recip
+                                         : grid.valcell[c] / (grid.areacell[c] * sum_mu);
     } else {
       ++outside;
     }

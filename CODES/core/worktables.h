@@ -39,8 +39,7 @@ void step_w(const std::string& catfile, int itimeunit, int year0, float mag0, fl
             int& ntarget, int& ntot);
 
 // The same on the window answers.
-void step_w(const window_answers& w, const step_w_variant& v, int& nlearn, int& ntarget,
-            int& ntot);
+void step_w(const window_answers& w, const step_w_variant& v, int& nlearn, int& ntarget, int& ntot);
 
 // The learning catalogue alone, for the programs that read no target
 // period (the forecast and simulating programs): the events of (tlearn,
@@ -57,9 +56,8 @@ struct learning_variant {
   bool limit = true;
 };
 // Shared records: writes `cat` (rows 1..nlearn) and `date`; reads `ilog`.
-int read_learning(const std::string& catfile, int itimeunit, int year0, float mag0,
-                  float depthmax, float tlearn, float tstart, const learning_variant& v,
-                  float* dep = nullptr);
+int read_learning(const std::string& catfile, int itimeunit, int year0, float mag0, float depthmax,
+                  float tlearn, float tstart, const learning_variant& v, float* dep = nullptr);
 
 // The stop for rows i > j of `cat` out of time order (t(i) < t(j)), after
 // the caller has written its log lines: a line on standard error naming the

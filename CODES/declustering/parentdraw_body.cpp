@@ -99,8 +99,7 @@ void father_probabilities(const draw_job& a, int nlearn, int ntarget) {
     father_probs_etas_tms(nlearn, ntarget, a.mu, a.k, a.p, a.c, a.alpha, a.d, a.q, a.gamma,
                           a.w.mag0, backrate, igr, probft, rho_runs);
   else
-    father_probs_etas_tm(nlearn, ntarget, a.mu, a.k, a.p, a.c, a.alpha, a.w.mag0, probft,
-                         rho_runs);
+    father_probs_etas_tm(nlearn, ntarget, a.mu, a.k, a.p, a.c, a.alpha, a.w.mag0, probft, rho_runs);
 }
 
 // Nrun random draws of the fathers, each kept with the probability of the
@@ -135,7 +134,7 @@ void write_records(const draw_job& a, bool multi, int ntot) {
   std::vector<fitem> prec, irec;
   for (int i = 1; i <= ntot; ++i) {
     prec = {wdates.year1[i], wdates.month1[i], wdates.day1[i], wdates.hour1[i], wdates.min1[i],
-            wdates.sec1[i], cat.ylat[i], cat.xlon[i], wdates.dep[i], cat.xmag[i]};
+            wdates.sec1[i],  cat.ylat[i],      cat.xlon[i],    wdates.dep[i],   cat.xmag[i]};
     irec = prec;
     prec.push_back(rho[i]);
     for (int r = 1; r <= a.Nrun; ++r) {

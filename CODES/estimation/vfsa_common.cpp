@@ -44,11 +44,11 @@ void write_record(const vfsa_state& s) {
   const float* b = s.xbest;
   const vfsa_problem& pb = *s.pb;
   if (pb.D == 5)
-    wfmt(21, "(5e15.5,1x,1e20.8,1e15.5,i10,1e15.5)", b[1], b[2], b[3], b[4], b[5], s.flik,
-         s.nexp, pb.ntarget);
+    wfmt(21, "(5e15.5,1x,1e20.8,1e15.5,i10,1e15.5)", b[1], b[2], b[3], b[4], b[5], s.flik, s.nexp,
+         pb.ntarget);
   else
-    wfmt(21, "(8g15.4,1x,1f20.2,1f15.1,i10,1e15.5)", b[1], b[2], b[3], b[4], b[5], b[6], b[7],
-         b[8], s.flik, s.nexp, pb.ntarget);
+    wfmt(21, "(8g15.4,1x,1f20.2,1f15.1,i10,1e15.5)", b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8],
+         s.flik, s.nexp, pb.ntarget);
 }
 
 void say(const std::string& text) { wfree(screen, std::string_view(text)); }
@@ -134,8 +134,7 @@ void vfsa_seed(std::mt19937& g) {
   std::tm lt{};
   localtime_r(&tt, &lt);
   const auto ms = static_cast<unsigned>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
-      1000);
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
   // The rank goes into the millisecond so that processes started in the
   // same millisecond do not draw the same numbers.
   std::seed_seq seq{static_cast<unsigned>(lt.tm_hour), static_cast<unsigned>(lt.tm_min),

@@ -19,16 +19,16 @@ using vfsa_score_fn = void (*)(int iflag, int nlearn, int ntarget, const float* 
 // Background hooks of the space-time search; any of them may be null.
 // Points are 1-based arrays of D values.
 struct vfsa_hooks {
-  void (*run_start)(const float* x) = nullptr;      // start point drawn, walkers placed
-  void (*step_start)(const float* xbest) = nullptr;  // before a temperature step
-  void (*new_best)() = nullptr;                      // the run best has changed
+  void (*run_start)(const float* x) = nullptr;              // start point drawn, walkers placed
+  void (*step_start)(const float* xbest) = nullptr;         // before a temperature step
+  void (*new_best)() = nullptr;                             // the run best has changed
   void (*run_end)(int irun, const float* xbest) = nullptr;  // before the record is written
 };
 
 struct vfsa_problem {
-  int D = 5;             // number of parameters, 5 or 8
-  float cool = 0.0f;     // cooling constant
-  float expo = 0.0f;     // exponent of the step number in the cooling law
+  int D = 5;          // number of parameters, 5 or 8
+  float cool = 0.0f;  // cooling constant
+  float expo = 0.0f;  // exponent of the step number in the cooling law
   vfsa_score_fn score = nullptr;
   vfsa_hooks hooks;
   int nlearn = 0;
@@ -55,7 +55,7 @@ struct vfsa_state {
   float xp[vfsa_nwalk * 8 + 1] = {};  // proposals of the current sweep
   float lnew[vfsa_nwalk + 1] = {};
   float enew[vfsa_nwalk + 1] = {};
-  float u[vfsa_nwalk * 8 + 1] = {};   // uniforms of the current sweep
+  float u[vfsa_nwalk * 8 + 1] = {};  // uniforms of the current sweep
   float xbest[9] = {};
   float flik = 0.0f, nexp = 0.0f;
   float TMP = 0.0f, T = 0.0f;
@@ -90,5 +90,4 @@ void vfsa_search(const vfsa_problem& pb, int Nrun, float TMP, float tol, int nm,
 
 // The space-time problem with its background hooks, bound to the given
 // tables (for benches that drive single steps).
-vfsa_problem vfsa_tms_problem(int nlearn, int ntarget, int ncells, float tlength,
-                              float* mu_xyoptv);
+vfsa_problem vfsa_tms_problem(int nlearn, int ntarget, int ncells, float tlength, float* mu_xyoptv);

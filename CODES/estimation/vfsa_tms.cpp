@@ -52,9 +52,7 @@ void reestimate(const float* x) {
   map_to_density();
 }
 
-void take_snapshot() {
-  std::memcpy(snapshot + 1, grid.valcell + 1, sizeof(float) * ctx.ncells);
-}
+void take_snapshot() { std::memcpy(snapshot + 1, grid.valcell + 1, sizeof(float) * ctx.ncells); }
 
 void run_start(const float* x) {
   if (logic.iback == 0) {
@@ -64,8 +62,8 @@ void run_start(const float* x) {
     float amax = 0.0f;
     for (int i = ctx.nlearn + 1; i <= ntot; ++i)
       if (igr[i] > 0 && grid.areacell[igr[i]] > amax) amax = grid.areacell[igr[i]];
-    const float b0 = static_cast<float>((1.0 / static_cast<double>(ctx.ntarget)) /
-                                        static_cast<double>(amax));
+    const float b0 =
+        static_cast<float>((1.0 / static_cast<double>(ctx.ntarget)) / static_cast<double>(amax));
     for (int i = ctx.nlearn + 1; i <= ntot; ++i)
       if (igr[i] > 0) backev[i] = b0;
     if (logic.iback == 1) reestimate(x);
@@ -113,8 +111,7 @@ vfsa_problem vfsa_tms_problem(int nlearn, int ntarget, int ncells, float tlength
 }
 
 void vfsa_tms(int Nrun, float TMP, float tol, int nm, int nlearn, int ntarget, int ncells,
-              float tlength, float* xopt, float* flik, float* mu_xyoptv, float* nexp,
-              float* tcur) {
+              float tlength, float* xopt, float* flik, float* mu_xyoptv, float* nexp, float* tcur) {
   const vfsa_problem pb = vfsa_tms_problem(nlearn, ntarget, ncells, tlength, mu_xyoptv);
   vfsa_search(pb, Nrun, TMP, tol, nm, xopt, flik, nexp, tcur);
 }

@@ -45,9 +45,9 @@ void compute_dp(int np, int nlearn, int ntarget, float dpmin, float* dp) {
     while (!(steps.back() >= need)) {
       const float next = dpmin + steps.back();
       if (!(next > steps.back()))
-        fatal("compute_dp: the bandwidth of event " + std::to_string(i) +
-              " stops growing at " + std::to_string(steps.back()) + " km before reaching " +
-              std::to_string(need) + " km (bandwidth step " + std::to_string(dpmin) +
+        fatal("compute_dp: the bandwidth of event " + std::to_string(i) + " stops growing at " +
+              std::to_string(steps.back()) + " km before reaching " + std::to_string(need) +
+              " km (bandwidth step " + std::to_string(dpmin) +
               " km; it must be positive and not too small)");
       steps.push_back(next);
     }

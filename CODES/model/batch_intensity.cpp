@@ -29,8 +29,8 @@ float kernel[nevmax];  // (r2pair + d2)^(-q)
 
 void intensity_etas_ts_matrix(const float* mu, const float* k, const float* p, const float* c,
                               const float* alpha, const float* d, const float* q,
-                              const float* gamma, int j1, int j2, int nset, const float* backev_rows,
-                              float* xlam) {
+                              const float* gamma, int j1, int j2, int nset,
+                              const float* backev_rows, float* xlam) {
   for (int s = 1; s <= nset; ++s) {
     const float gg = gamma[s] + gamma[s];
     const float ds = d[s] * d[s];

@@ -15,8 +15,10 @@ float int_trigg[nevmax + 1];
 // Poisson window on the number of target events (see fitscore_tm).
 bool in_window(int iflag, int ntarget, float expn, float width) {
   const float f = static_cast<float>(iflag);
-  const float lo = (expn - width * sqrtf(expn)) * f + static_cast<float>((1 - iflag) * (ntarget - 1));
-  const float hi = (width * sqrtf(expn) + expn) * f + static_cast<float>((1 - iflag) * (ntarget + 1));
+  const float lo =
+      (expn - width * sqrtf(expn)) * f + static_cast<float>((1 - iflag) * (ntarget - 1));
+  const float hi =
+      (width * sqrtf(expn) + expn) * f + static_cast<float>((1 - iflag) * (ntarget + 1));
   const float n = static_cast<float>(ntarget);
   return n > lo && hi > n;
 }
@@ -34,7 +36,8 @@ void fitscore_batch(int npar, int iflag, int nlearn, int ntarget, const float* x
                     int nset, float* expn, float* loglik) {
   for (int s = 1; s <= nset; ++s) loglik[s] = rejection;
   for (int s = 1; s <= nset; ++s)
-    expn[s] = compute_expectedn(nlearn, ntarget, xpar + static_cast<long>(s - 1) * npar, tlength, esp);
+    expn[s] =
+        compute_expectedn(nlearn, ntarget, xpar + static_cast<long>(s - 1) * npar, tlength, esp);
 
   // Valid vectors, in ascending order, and their parameters packed.
   std::vector<int> ivalid(1);
@@ -67,8 +70,8 @@ void fitscore_batch(int npar, int iflag, int nlearn, int ntarget, const float* x
 }
 }  // namespace
 
-void fitscore_tms(int iflag, int nlearn, int ntarget, const float* xpar, float tlength,
-                  float& expn, float& loglik) {
+void fitscore_tms(int iflag, int nlearn, int ntarget, const float* xpar, float tlength, float& expn,
+                  float& loglik) {
   loglik = rejection;
   expn = compute_expectedn(nlearn, ntarget, xpar, tlength, esp);
   if (!in_window(iflag, ntarget, expn, 4.0f)) return;
@@ -85,8 +88,8 @@ void fitscore_tms_mpi(int iflag, int nlearn, int ntarget, const float* xpar, flo
   fitscore_batch(8, iflag, nlearn, ntarget, xpar, tlength, nset, expn, loglik);
 }
 
-void fitscore_tm_mpi(int iflag, int nlearn, int ntarget, const float* xpar, float tlength,
-                     int nset, float* expn, float* loglik) {
+void fitscore_tm_mpi(int iflag, int nlearn, int ntarget, const float* xpar, float tlength, int nset,
+                     float* expn, float* loglik) {
   fitscore_batch(5, iflag, nlearn, ntarget, xpar, tlength, nset, expn, loglik);
 }
 

@@ -18,8 +18,7 @@ float intensity_trigg_etas_t(const float* t, float tt, float k, float p, float c
 // The same sum over the rows 1..nrow of t only, with the magnitude factor
 // esp(i) = exp((xmag(i) - mag0) * alpha) of each row given.  Reads and
 // writes no shared record.
-float trigg_t_rows(const float* t, int nrow, float tt, float k, float p, float c,
-                   const float* esp);
+float trigg_t_rows(const float* t, int nrow, float tt, float k, float p, float c, const float* esp);
 float intensity_etas_t(const float* t, float tt, float mu, float k, float p, float c, float alpha,
                        const float* xmag, float mag0);
 // Normalisation of the power-law spatial kernel: cdq(i) = D2^(q-1)*((q-1)/pi),
@@ -52,8 +51,8 @@ float compute_expectedn(int nlearn, int ntarget, const float* xpar, float tlengt
 // backev; write none.
 void fitscore_tm(int iflag, int nlearn, int ntarget, const float* xpar, float tlength, float& expn,
                  float& loglik);
-void fitscore_tms(int iflag, int nlearn, int ntarget, const float* xpar, float tlength,
-                  float& expn, float& loglik);
+void fitscore_tms(int iflag, int nlearn, int ntarget, const float* xpar, float tlength, float& expn,
+                  float& loglik);
 
 // ------------------------------------------------------------ batches
 // Parameter arrays mu(1..nset), ...; xlam(j, s) is xlam[(s-1)*nevmax + j],
@@ -61,8 +60,8 @@ void fitscore_tms(int iflag, int nlearn, int ntarget, const float* xpar, float t
 // background density at the events is the caller's backev_rows); write none.
 void intensity_etas_ts_matrix(const float* mu, const float* k, const float* p, const float* c,
                               const float* alpha, const float* d, const float* q,
-                              const float* gamma, int j1, int j2, int nset, const float* backev_rows,
-                              float* xlam);
+                              const float* gamma, int j1, int j2, int nset,
+                              const float* backev_rows, float* xlam);
 void intensity_etas_t_matrix(const float* mu, const float* k, const float* p, const float* c,
                              const float* alpha, int j1, int j2, int nset, float* xlam);
 // xpar(i, s) is xpar[(s-1)*8 + i] (space-time) or xpar[(s-1)*5 + i]
@@ -70,8 +69,8 @@ void intensity_etas_t_matrix(const float* mu, const float* k, const float* p, co
 // tpair and, in space-time, r2pair and backev; write none.
 void fitscore_tms_mpi(int iflag, int nlearn, int ntarget, const float* xpar, float tlength,
                       int nset, float* expn, float* loglik);
-void fitscore_tm_mpi(int iflag, int nlearn, int ntarget, const float* xpar, float tlength,
-                     int nset, float* expn, float* loglik);
+void fitscore_tm_mpi(int iflag, int nlearn, int ntarget, const float* xpar, float tlength, int nset,
+                     float* expn, float* loglik);
 // Triggering probability of the target events at one vector.  Reads dmag,
 // tpair, r2pair and backev; writes none.
 void prob_etas_tms_mpi(int nlearn, int ntarget, float mu, float k, float p, float c, float alpha,

@@ -17,8 +17,10 @@ float omori[nevmax];  // (tpair + c)^(-p) of one row, m - 1 for pair m
 // expn fails (its bounds are not numbers).
 bool in_window(int iflag, int ntarget, float expn, float width) {
   const float f = static_cast<float>(iflag);
-  const float lo = (expn - width * sqrtf(expn)) * f + static_cast<float>((1 - iflag) * (ntarget - 1));
-  const float hi = (width * sqrtf(expn) + expn) * f + static_cast<float>((1 - iflag) * (ntarget + 1));
+  const float lo =
+      (expn - width * sqrtf(expn)) * f + static_cast<float>((1 - iflag) * (ntarget - 1));
+  const float hi =
+      (width * sqrtf(expn) + expn) * f + static_cast<float>((1 - iflag) * (ntarget + 1));
   const float n = static_cast<float>(ntarget);
   return n > lo && n < hi;
 }

@@ -7,7 +7,8 @@
 #include "shared.h"
 
 namespace {
-void draw_fathers(int nlearn, int ntarget, const float* probft, const float* trig_prob, int* father) {
+void draw_fathers(int nlearn, int ntarget, const float* probft, const float* trig_prob,
+                  int* father) {
   const int ntot = nlearn + ntarget;
   for (int i = nlearn + 1; i <= ntot; ++i) {
     int j = i;
@@ -29,7 +30,8 @@ void clear_fathers(int* father) {
 }
 }  // namespace
 
-void draw_parents(int nlearn, int ntarget, const float* probft, const float* trig_prob, int* father) {
+void draw_parents(int nlearn, int ntarget, const float* probft, const float* trig_prob,
+                  int* father) {
   clear_fathers(father);
   draw_fathers(nlearn, ntarget, probft, trig_prob, father);
 }

@@ -26,11 +26,14 @@ alignas(64) const double log2_invc[16] = {
     0x1.30d190c8864a5p+0, 0x1.25e227b0b8ea0p+0, 0x1.1bb4a4a1a343fp+0, 0x1.12358f08ae5bap+0,
     0x1.0953f419900a7p+0, 0x1.0000000000000p+0, 0x1.e608cfd9a47acp-1, 0x1.ca4b31f026aa0p-1,
     0x1.b2036576afce6p-1, 0x1.9c2d163a1aa2dp-1, 0x1.886e6037841edp-1, 0x1.767dcf5534862p-1};
-alignas(64) const double log2_logc[16] = {
-    -0x1.efec65b963019p-2, -0x1.b0b6832d4fca4p-2, -0x1.7418b0a1fb77bp-2, -0x1.39de91a6dcf7bp-2,
-    -0x1.01d9bf3f2b631p-2, -0x1.97c1d1b3b7af0p-3, -0x1.2f9e393af3c9fp-3, -0x1.960cbbf788d5cp-4,
-    -0x1.a6f9db6475fcep-5, 0x0.0p+0,              0x1.338ca9f24f53dp-4, 0x1.476a9543891bap-3,
-    0x1.e840b4ac4e4d2p-3,  0x1.40645f0c6651cp-2,  0x1.88e9c2c1b9ff8p-2, 0x1.ce0a44eb17bccp-2};
+alignas(64) const double log2_logc[16] = {-0x1.efec65b963019p-2, -0x1.b0b6832d4fca4p-2,
+                                          -0x1.7418b0a1fb77bp-2, -0x1.39de91a6dcf7bp-2,
+                                          -0x1.01d9bf3f2b631p-2, -0x1.97c1d1b3b7af0p-3,
+                                          -0x1.2f9e393af3c9fp-3, -0x1.960cbbf788d5cp-4,
+                                          -0x1.a6f9db6475fcep-5, 0x0.0p+0,
+                                          0x1.338ca9f24f53dp-4,  0x1.476a9543891bap-3,
+                                          0x1.e840b4ac4e4d2p-3,  0x1.40645f0c6651cp-2,
+                                          0x1.88e9c2c1b9ff8p-2,  0x1.ce0a44eb17bccp-2};
 // log1p(r)/ln2 ~ A0 r^5 + A1 r^4 + A2 r^3 + A3 r^2 + A4 r.
 constexpr double log2_a0 = 0x1.27616c9496e0bp-2;
 constexpr double log2_a1 = -0x1.71969a075c67ap-2;
@@ -131,13 +134,12 @@ __attribute__((target("avx2,fma"))) inline int big_lanes(__m256d ylogx) {
 }
 
 // Eight powers; lanes outside the main path are recomputed with powf.
-__attribute__((target("avx2,fma"))) inline void pow8(const float* x, __m256 xv, float y,
-                                                     __m256d yd, float* out) {
+__attribute__((target("avx2,fma"))) inline void pow8(const float* x, __m256 xv, float y, __m256d yd,
+                                                     float* out) {
   const __m256i ix = _mm256_castps_si256(xv);
   // Normal positive bases: 0x00800000 <= ix < 0x7f800000 as signed integers.
-  const __m256i normal =
-      _mm256_and_si256(_mm256_cmpgt_epi32(ix, _mm256_set1_epi32(0x007fffff)),
-                       _mm256_cmpgt_epi32(_mm256_set1_epi32(0x7f800000), ix));
+  const __m256i normal = _mm256_and_si256(_mm256_cmpgt_epi32(ix, _mm256_set1_epi32(0x007fffff)),
+                                          _mm256_cmpgt_epi32(_mm256_set1_epi32(0x7f800000), ix));
   int slow = ~_mm256_movemask_ps(_mm256_castsi256_ps(normal)) & 0xff;
   const __m256d lo = _mm256_mul_pd(yd, log2_4(_mm256_castsi256_si128(ix)));
   const __m256d hi = _mm256_mul_pd(yd, log2_4(_mm256_extracti128_si256(ix, 1)));
@@ -182,10 +184,10 @@ __attribute__((target("avx512f,avx2,fma"))) inline __m512d log2_8(__m256i ix) {
   const __m256i top = _mm256_and_si256(tmp, _mm256_set1_epi32(static_cast<int>(0xff800000u)));
   const __m256i iz = _mm256_sub_epi32(ix, top);
   const __m256i k = _mm256_srai_epi32(top, 23);
-  const __m512d invc = _mm512_permutex2var_pd(_mm512_load_pd(log2_invc), i,
-                                              _mm512_load_pd(log2_invc + 8));
-  const __m512d logc = _mm512_permutex2var_pd(_mm512_load_pd(log2_logc), i,
-                                              _mm512_load_pd(log2_logc + 8));
+  const __m512d invc =
+      _mm512_permutex2var_pd(_mm512_load_pd(log2_invc), i, _mm512_load_pd(log2_invc + 8));
+  const __m512d logc =
+      _mm512_permutex2var_pd(_mm512_load_pd(log2_logc), i, _mm512_load_pd(log2_logc + 8));
   const __m512d z = _mm512_cvtps_pd(_mm256_castsi256_ps(iz));
   const __m512d r = _mm512_fmadd_pd(z, invc, _mm512_set1_pd(-1.0));
   const __m512d y0 = _mm512_add_pd(_mm512_cvtepi32_pd(k), logc);
@@ -230,11 +232,10 @@ __attribute__((target("avx512f,avx2,fma"))) inline unsigned big_lanes8(__m512d y
 
 // Sixteen powers; lanes outside the main path are recomputed with powf.
 __attribute__((target("avx512f,avx2,fma"))) inline void pow16(const float* x, __m512 xv, float y,
-                                                             __m512d yd, float* out) {
+                                                              __m512d yd, float* out) {
   const __m512i ix = _mm512_castps_si512(xv);
-  const unsigned normal =
-      _mm512_cmpgt_epi32_mask(ix, _mm512_set1_epi32(0x007fffff)) &
-      _mm512_cmpgt_epi32_mask(_mm512_set1_epi32(0x7f800000), ix);
+  const unsigned normal = _mm512_cmpgt_epi32_mask(ix, _mm512_set1_epi32(0x007fffff)) &
+                          _mm512_cmpgt_epi32_mask(_mm512_set1_epi32(0x7f800000), ix);
   const __m512d lo = _mm512_mul_pd(yd, log2_8(_mm512_castsi512_si256(ix)));
   const __m512d hi = _mm512_mul_pd(yd, log2_8(_mm512_extracti64x4_epi64(ix, 1)));
   const unsigned slow = (~normal & 0xffffu) | big_lanes8(lo) | (big_lanes8(hi) << 8);
@@ -268,9 +269,7 @@ bool cpu_has_unit() {
 }
 
 // Eight lanes where the processor has AVX-512 as well.
-bool cpu_has_wide_unit() {
-  return cpu_has_unit() && __builtin_cpu_supports("avx512f");
-}
+bool cpu_has_wide_unit() { return cpu_has_unit() && __builtin_cpu_supports("avx512f"); }
 
 const bool has_unit = cpu_has_unit();
 const bool has_wide_unit = cpu_has_wide_unit();

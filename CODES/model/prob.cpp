@@ -92,8 +92,8 @@ void prob_etas_tm(int nlearn, int ntarget, float mu, float k, float p, float c, 
   }
 }
 
-void father_probs_etas_tm(int nlearn, int ntarget, float mu, float k, float p, float c,
-                          float alpha, float mag0, float* probft, float* trig_prob) {
+void father_probs_etas_tm(int nlearn, int ntarget, float mu, float k, float p, float c, float alpha,
+                          float mag0, float* probft, float* trig_prob) {
   clear_rho(trig_prob);
   const int ntot = nlearn + ntarget;
   for (int i = 1; i <= nevmax; ++i) esp[i] = expf((cat.xmag[i] - mag0) * alpha);
@@ -153,6 +153,6 @@ void father_probs_etas_tms(int nlearn, int ntarget, float mu, float k, float p, 
 void comp_prob_father_etas_tms(int nlearn, int ntarget, float mu, float k, float p, float c,
                                float alpha, float d, float q, float gamma, float mag0,
                                const float* backrate, const int* igr_rows, float* probft) {
-  father_probs_etas_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gamma, mag0, backrate,
-                        igr_rows, probft, rho_w);
+  father_probs_etas_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gamma, mag0, backrate, igr_rows,
+                        probft, rho_w);
 }

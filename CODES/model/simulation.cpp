@@ -79,8 +79,7 @@ void place_background(int i, int ncells, const float* ralias, const int* a, cons
   int cell = 0;
   long tries = 0;
   do {
-    if (++tries > maxcelltries)
-      fatal("simulation: the alias table of the cells yields no cell");
+    if (++tries > maxcelltries) fatal("simulation: the alias table of the cells yields no cell");
     const float u4 = ranf();
     const float x = static_cast<float>(ncells) * u4;
     int kk = static_cast<int>(x) + 1;
@@ -137,21 +136,20 @@ void place_offspring(int i, int n) {
   const float f = 1.0f - powf(dd * dd / (rmax * rmax + dd * dd), par.q - 1.0f);
   if (!offspring_can_land(cat.xlon[n], cat.ylat[n]))
     fatal("simulation: no offspring of row " + std::to_string(n) + " (longitude " +
-          num(cat.xlon[n]) + ", latitude " + num(cat.ylat[n]) + ") can land within " +
-          num(rmax) + " km and one degree of the grid region");
+          num(cat.xlon[n]) + ", latitude " + num(cat.ylat[n]) + ") can land within " + num(rmax) +
+          " km and one degree of the grid region");
   for (long tries = 1;; ++tries) {
     if (tries > maxtries)
       fatal("simulation: no offspring of row " + std::to_string(n) + " (longitude " +
             num(cat.xlon[n]) + ", latitude " + num(cat.ylat[n]) + ") lands within " + num(rmax) +
-            " km and one degree of the grid region after " + std::to_string(maxtries) +
-            " draws");
+            " km and one degree of the grid region after " + std::to_string(maxtries) + " draws");
     const float u7 = ranf();
     const float r = dd * sqrtf(powf(1.0f - u7 * f, 1.0f / (1.0f - par.q)) - 1.0f);
     if (r > rmax) {
       wfree(screen, r);
-      stop_job("simulation: an offspring of row " + std::to_string(n) + " was drawn at " +
-               num(r) + " km, beyond the largest offspring distance of " + num(rmax) +
-               " km (d " + num(par.d) + ", q " + num(par.q) + ", gamma " + num(par.gamma) +
+      stop_job("simulation: an offspring of row " + std::to_string(n) + " was drawn at " + num(r) +
+               " km, beyond the largest offspring distance of " + num(rmax) + " km (d " +
+               num(par.d) + ", q " + num(par.q) + ", gamma " + num(par.gamma) +
                "); a smaller d or gamma or a larger q keeps offspring nearer their parents");
     }
     if (std::isnan(r))

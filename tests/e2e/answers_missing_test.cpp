@@ -43,9 +43,9 @@ TEST(MissingAnswers, MessageNamesTheExampleAndTheGuide) {
     ASSERT_EQ(w.run_program(p.program), 2) << p.program;
     const std::string example = std::string("examples/") + p.example + "/" + p.answers;
     EXPECT_EQ(w.read("stderr.txt"), std::string("error: cannot open file '") + p.answers +
-                                         "' (status old): No such file or directory; an example "
-                                         "answers file is " + example + ", see docs/" +
-                                         p.example + ".md\n")
+                                        "' (status old): No such file or directory; an example "
+                                        "answers file is " +
+                                        example + ", see docs/" + p.example + ".md\n")
         << p.program;
     EXPECT_TRUE(e2e::fs::exists(source / example)) << example;
   }

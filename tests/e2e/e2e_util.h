@@ -58,9 +58,7 @@ class workdir : public testfiles::scratch {
   }
 };
 
-inline std::string expected(const std::string& rel) {
-  return slurp(fs::path(TEST_DATA_DIR) / rel);
-}
+inline std::string expected(const std::string& rel) { return slurp(fs::path(TEST_DATA_DIR) / rel); }
 
 // The MPI launcher found at configuration, or "" when there is none (the
 // multi-process tests are then skipped).
@@ -72,16 +70,16 @@ inline std::string mpi_launcher() {
 // A catalogue of n rows at one place (38.4 N, lon E, 10 km deep) and one
 // magnitude, `step` hundredths of a second apart from minute `minute0` of
 // the given day on; written as the catalogue files are, one event a line.
-inline std::string crowded_catalogue(int n, int year, int month, int day, int minute0,
-                                     long step, double lon, double mag) {
+inline std::string crowded_catalogue(int n, int year, int month, int day, int minute0, long step,
+                                     double lon, double mag) {
   std::string text;
   for (long i = 0; i < n; ++i) {
     const long cs = minute0 * 6000L + i * step;  // hundredths of a second since 00:00
     const long minutes = cs / 6000;
     char line[100];
-    std::snprintf(line, sizeof line, "%4d %2d %2ld %2ld %2ld %6.2f %9.4f %9.4f %7.2f %5.2f\n",
-                  year, month, day + minutes / 1440, minutes / 60 % 24, minutes % 60,
-                  (cs % 6000) / 100.0, 38.4, lon, 10.0, mag);
+    std::snprintf(line, sizeof line, "%4d %2d %2ld %2ld %2ld %6.2f %9.4f %9.4f %7.2f %5.2f\n", year,
+                  month, day + minutes / 1440, minutes / 60 % 24, minutes % 60, (cs % 6000) / 100.0,
+                  38.4, lon, 10.0, mag);
     text += line;
   }
   return text;

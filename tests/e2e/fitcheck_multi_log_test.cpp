@@ -41,7 +41,8 @@ TEST(FitcheckMulti, AProcessStoppingAloneBeforeTheMeetingStopsTheOthers) {
   w.copy_in(data + "input_space.txt", "input_LTEST.txt");
   w.copy_in(data + "grid.txt", "grid.txt");
   std::filesystem::create_directory(w.path() / "logLT.txt");
-  EXPECT_EQ(w.run("timeout 120 " + e2e::mpi_launcher() + " -n 3 " + BIN_DIR + "/fitcheck_multi"), 2);
+  EXPECT_EQ(w.run("timeout 120 " + e2e::mpi_launcher() + " -n 3 " + BIN_DIR + "/fitcheck_multi"),
+            2);
   const std::string err = w.read("stderr.txt");
   EXPECT_NE(err.find("cannot open file 'logLT.txt'"), std::string::npos) << err;
   EXPECT_NE(err.find("another process stopped during the preparation"), std::string::npos) << err;

@@ -110,9 +110,8 @@ TEST(FitscoreScan, StopsWithoutResults) {
 }
 
 TEST(FitscoreScan, ScanThatCannotRiseIsRejected) {
-  for (const char* line :
-       {"1.0 2.0 0 0", "1.0 2.0 -0.1 0", "1.0 2.0 1e-9 0", "0 1 10 1", "0.5 2 1 1", "-1 1 0.5 1",
-        "1 2 -1 1", "0.5 2 0.5 1"}) {
+  for (const char* line : {"1.0 2.0 0 0", "1.0 2.0 -0.1 0", "1.0 2.0 1e-9 0", "0 1 10 1",
+                           "0.5 2 1 1", "-1 1 0.5 1", "1 2 -1 1", "0.5 2 0.5 1"}) {
     workdir w("fitscore_scan_stall");
     prepare(w, "input_time.txt");
     std::string answers = e2e::expected("fitscore_scan/input_time.txt");

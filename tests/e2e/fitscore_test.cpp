@@ -76,7 +76,8 @@ TEST(Fitscore, InputErrorsNameTheFileAndExitNonZero) {
   };
   const input_fault faults[] = {
       {"nocat", "catalog.txt", nullptr, {"catalog.txt"}},
-      {"badrec", "catalog.txt",
+      {"badrec",
+       "catalog.txt",
        "2000  1  1 12  0   0.00   38.4100  141.1200   10.00  4.00\n"
        "2000  1  3  0.5  0   0.00   38.3800  141.0900    8.00  3.00\n",
        {"catalog.txt", "line 2"}},

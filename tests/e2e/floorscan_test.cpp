@@ -99,8 +99,9 @@ TEST(Floorscan, CatalogueThatCannotBeOpenedKeepsItsLogLineAndNamesTheFile) {
   w.write("inputb.txt", "missing.txt\nreport.txt\n1.0\n14.0\n2003 7 26 0 0 0\n2003 7 27 0 0 0\n");
   ASSERT_EQ(w.run_program("floorscan"), 2);
   EXPECT_EQ(w.read("logB.txt"), " not able to open the catalog file\n");
-  EXPECT_NE(w.read("stderr.txt").find("inputb.txt, line 1: not able to open the catalog file "
-                                      "'missing.txt': No such file or directory"),
+  EXPECT_NE(w.read("stderr.txt")
+                .find("inputb.txt, line 1: not able to open the catalog file "
+                      "'missing.txt': No such file or directory"),
             std::string::npos)
       << w.read("stderr.txt");
   EXPECT_FALSE(w.exists("report.txt"));
@@ -145,11 +146,13 @@ TEST(Floorscan, BadInputStopsWithAMessage) {
     const char* message;
   };
   const bad_record cases[] = {
-      {"short", "2003  1 10  0  0   0.00   38.4000  141.1000   10.00\n"
-                "2003  1 11  0  0   0.00   38.4000  141.1000   10.00  2.30\n",
+      {"short",
+       "2003  1 10  0  0   0.00   38.4000  141.1000   10.00\n"
+       "2003  1 11  0  0   0.00   38.4000  141.1000   10.00  2.30\n",
        "short.txt, line 1: the catalogue record has 9 of its 10 values: the magnitude is missing"},
-      {"month", "2003  1 10  0  0   0.00   38.4000  141.1000   10.00  2.30\n"
-                "2003 13 11  0  0   0.00   38.4000  141.1000   10.00  2.30\n",
+      {"month",
+       "2003  1 10  0  0   0.00   38.4000  141.1000   10.00  2.30\n"
+       "2003 13 11  0  0   0.00   38.4000  141.1000   10.00  2.30\n",
        "month.txt, line 2: the month of the catalogue record is 13"},
       {"day", "2003  1 40  0  0   0.00   38.4000  141.1000   10.00  2.30\n",
        "day.txt, line 1: the day of the catalogue record is 40"},
@@ -157,7 +160,8 @@ TEST(Floorscan, BadInputStopsWithAMessage) {
   for (const bad_record& c : cases) {
     workdir w(std::string("floorscan_rec_") + c.name);
     w.write(std::string(c.name) + ".txt", c.records);
-    w.write("inputb.txt", std::string(c.name) + ".txt\nr.txt\n0.0\n20.0\n2003 1 1 0 0 0\n2003 2 1 0 0 0\n");
+    w.write("inputb.txt",
+            std::string(c.name) + ".txt\nr.txt\n0.0\n20.0\n2003 1 1 0 0 0\n2003 2 1 0 0 0\n");
     EXPECT_EQ(w.run_program("floorscan"), 2) << c.name;
     EXPECT_NE(w.read("stderr.txt").find(c.message), std::string::npos)
         << c.name << ": " << w.read("stderr.txt");

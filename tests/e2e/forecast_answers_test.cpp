@@ -41,7 +41,8 @@ TEST(ForecastAnswers, AnswersThatDescribeNoForecastStopAtTheirLine) {
       {6, "2000 1 10 0 0 0.0", "line 7: the learning period starts at 2000 1 10 0 0 0, after"},
       {10, "3.0", "line 10: magmax 3 is not above mag0 3"},
       {10, "2.5", "line 10: magmax 2.5 is not above mag0 3"},
-      {3, "-1", "line 3: number of catalogs "},  // "is -1; it cannot be negative", "-1 outside 0..100"
+      {3, "-1",
+       "line 3: number of catalogs "},  // "is -1; it cannot be negative", "-1 outside 0..100"
   };
   for (const program& p : forecasts)
     for (const bad& b : cases) {
@@ -95,7 +96,8 @@ TEST(ForecastAnswers, SynthcatAnswersThatDescribeNoCatalogueStopAtTheirLine) {
       {"input_time_simlearn.txt", 8, "2.5", "line 8: magmax 2.5 is not above mag0 2.5"},
       {"input_space_learn.txt", 6, "2001 1 1 0 0 0.0",
        "line 11: the learning period starts at 2001"},
-      {"input_time_simlearn.txt", 1, "-2", "line 1: number of catalogs is -2; it cannot be negative"},
+      {"input_time_simlearn.txt", 1, "-2",
+       "line 1: number of catalogs is -2; it cannot be negative"},
   };
   for (const bad& b : cases) {
     SCOPED_TRACE(std::string(b.answers) + " line " + std::to_string(b.line));

@@ -81,7 +81,8 @@ TEST(Kintree, BrokenLimitsStopWithAMessage) {
   for (const limit_case& lc : cases) {
     workdir w(std::string("kintree_") + lc.name);
     prepare(w, lc.nrun);
-    if (lc.extra_line) w.write("INDEX_ID_FATHER.txt", w.read("INDEX_ID_FATHER.txt") + lc.extra_line);
+    if (lc.extra_line)
+      w.write("INDEX_ID_FATHER.txt", w.read("INDEX_ID_FATHER.txt") + lc.extra_line);
     EXPECT_EQ(w.run_program("kintree"), 2) << lc.name;
     EXPECT_NE(w.read("stderr.txt").find(lc.message), std::string::npos)
         << lc.name << ": " << w.read("stderr.txt");

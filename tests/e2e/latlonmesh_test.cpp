@@ -56,7 +56,8 @@ TEST(Latlonmesh, UnusableBoxStopsBeforeWriting) {
       // 320 x 320 = 102400 cells (sums exact in binary), each side below the limit.
       {"too_many_by_product", "0.25\n0 80 0 80\n", "gives 102400 cells"},
       // 1e40 overflows the single-precision step.
-      {"infinite_step", "1e40\n40 41 10 11\n", "input_GRID.txt, line 1: step cell inf is not a finite number"},
+      {"infinite_step", "1e40\n40 41 10 11\n",
+       "input_GRID.txt, line 1: step cell inf is not a finite number"},
   };
   for (const bad_box& c : cases) {
     e2e::workdir w(std::string("latlonmesh_") + c.name);
@@ -80,8 +81,7 @@ TEST(Latlonmesh, StepTooSmallToAdvanceStops) {
 TEST(Latlonmesh, MissingAnswersFileFails) {
   e2e::workdir w("latlonmesh_noanswers");
   EXPECT_NE(w.run_program("latlonmesh"), 0);
-  EXPECT_NE(w.read("stderr.txt").find("input_GRID.txt"), std::string::npos)
-      << w.read("stderr.txt");
+  EXPECT_NE(w.read("stderr.txt").find("input_GRID.txt"), std::string::npos) << w.read("stderr.txt");
 }
 
 }  // namespace

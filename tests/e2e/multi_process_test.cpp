@@ -13,7 +13,7 @@ struct program_case {
   const char* program;
   const char* answers_from;  // answers file in tests/data
   const char* answers_as;
-  const char* grid_from;     // the grid the answers name, copied in; the catalogue is left out
+  const char* grid_from;  // the grid the answers name, copied in; the catalogue is left out
   const char* grid_as;
 };
 
@@ -55,8 +55,8 @@ TEST(StopMulti, AMissingCatalogueEndsWithStatusTwoAndNoBanner) {
         workdir w(std::string("stop_") + p.program);
         w.copy_data_as(p.answers_from, p.answers_as);
         w.copy_data_as(p.grid_from, p.grid_as);
-        const int status =
-            w.run(e2e::mpi_launcher() + " -n " + std::to_string(n) + " " + BIN_DIR + "/" + p.program);
+        const int status = w.run(e2e::mpi_launcher() + " -n " + std::to_string(n) + " " + BIN_DIR +
+                                 "/" + p.program);
         const std::string out = w.read("stdout.txt") + w.read("stderr.txt");
         EXPECT_EQ(status, status_input) << p.program << " -n " << n << "\n" << out;
         EXPECT_EQ(out.find("BAD TERMINATION"), std::string::npos) << p.program << "\n" << out;
@@ -72,8 +72,8 @@ const char* const slow_clock = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.s
 
 std::string slowed(const std::string& program, int n) {
   return e2e::mpi_launcher() + " -n " + std::to_string(n) + " env LD_PRELOAD=" + slow_clock +
-         " FAKETIME='@2026-01-01 00:00:00 x0.001' FAKETIME_DONT_FAKE_MONOTONIC=1 " + BIN_DIR +
-         "/" + program;
+         " FAKETIME='@2026-01-01 00:00:00 x0.001' FAKETIME_DONT_FAKE_MONOTONIC=1 " + BIN_DIR + "/" +
+         program;
 }
 
 TEST(SeedMulti, ProcessesOfTheSameMillisecondDrawTheirOwnNumbers) {

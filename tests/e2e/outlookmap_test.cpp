@@ -207,8 +207,8 @@ TEST(OutlookmapMulti, MagnitudeBinsAgreeWithTheSingleProcess) {
       workdir w(std::string("outlook_bin") + mag + (multi ? "_multi" : ""));
       prepare(w, "input_space.txt");
       w.write("input_FORE.txt", with_line("input_space.txt", 3, "0"));
-      w.write("catalog.txt", std::string("2000  1  3  0  0   0.00   38.3500  141.0500   10.00  ") +
-                                 mag + "\n");
+      w.write("catalog.txt",
+              std::string("2000  1  3  0  0   0.00   38.3500  141.0500   10.00  ") + mag + "\n");
       const std::string cmd = multi ? mpiexec + " -n 1 " + BIN_DIR + "/outlookmap_multi"
                                     : std::string(BIN_DIR) + "/outlookmap";
       ASSERT_EQ(w.run(cmd), 0) << w.read("stderr.txt");

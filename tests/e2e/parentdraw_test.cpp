@@ -38,8 +38,7 @@ struct draws {
   std::vector<std::vector<std::string>> prob;  // the f15.3 fields as written
 };
 
-draws read_draws(const workdir& w, const std::string& pfile, const std::string& ifile,
-                 int nrun) {
+draws read_draws(const workdir& w, const std::string& pfile, const std::string& ifile, int nrun) {
   draws d;
   const auto pl = lines_of(w.read(pfile));
   const auto il = lines_of(w.read(ifile));
@@ -179,7 +178,8 @@ TEST(Parentdraw, DrawFrequenciesFollowTheProbabilities) {
     }
     near(count[0], 1.0 - d.rho[i], "background of row " + std::to_string(i + 1));
     for (auto [f, pf] : prob)
-      if (f > 1) near(count[f], pf, "row " + std::to_string(i + 1) + " father " + std::to_string(f));
+      if (f > 1)
+        near(count[f], pf, "row " + std::to_string(i + 1) + " father " + std::to_string(f));
   }
 }
 

@@ -17,11 +17,23 @@ struct path_run {
 };
 
 const path_run runs[] = {
-    {"bgodds", "input_space.txt", "input_T.txt", "bgsplit", "bgodds/space",
+    {"bgodds",
+     "input_space.txt",
+     "input_T.txt",
+     "bgsplit",
+     "bgodds/space",
      {"logT.txt", "PROB_BACK.txt"}},
-    {"bgodds", "input_time.txt", "input_T.txt", "bgsplit", "bgodds/time",
+    {"bgodds",
+     "input_time.txt",
+     "input_T.txt",
+     "bgsplit",
+     "bgodds/time",
      {"logT.txt", "PROB_BACK.txt"}},
-    {"warptest", "input_time.txt", "input_RES.txt", "warptest", "warptest/time",
+    {"warptest",
+     "input_time.txt",
+     "input_RES.txt",
+     "warptest",
+     "warptest/time",
      {"logR.txt", "warptest.txt", "test_warptest.txt"}},
 };
 

@@ -28,8 +28,8 @@ struct scat_rec {
 scat_rec parse(const std::string& l) {
   EXPECT_EQ(l.size(), 75u) << l;
   auto num = [&](size_t from, size_t width) { return std::stod(l.substr(from, width)); };
-  return {int(num(0, 5)), int(num(5, 5)),  int(num(10, 5)), int(num(15, 5)), int(num(20, 5)),
-          num(25, 8),     num(33, 12),     num(45, 12),     num(57, 12),     num(69, 6)};
+  return {int(num(0, 5)), int(num(5, 5)), int(num(10, 5)), int(num(15, 5)), int(num(20, 5)),
+          num(25, 8),     num(33, 12),    num(45, 12),     num(57, 12),     num(69, 6)};
 }
 
 // The count that the log line "isim nlearn nsimulated" gives per catalogue.
@@ -199,8 +199,9 @@ TEST(Synthcat, CapacitiesAndBadGridsExitWithAMessage) {
     prepare(w, "input_time_simlearn.txt");
     w.write("input_SIM.txt", time_answers(100000, "20.0"));
     EXPECT_EQ(w.run_program("synthcat"), 2);
-    EXPECT_NE(w.read("stderr.txt").find("input_SIM.txt, line 1: number of catalogs 100000 above 99999"),
-              std::string::npos)
+    EXPECT_NE(
+        w.read("stderr.txt").find("input_SIM.txt, line 1: number of catalogs 100000 above 99999"),
+        std::string::npos)
         << w.read("stderr.txt");
     EXPECT_FALSE(w.exists("scat1.txt"));
   }

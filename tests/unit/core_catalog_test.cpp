@@ -14,8 +14,8 @@ namespace {
 
 float dep[nevmax + 1];
 
-int read(const std::string& file, int itimeunit, int year0, float mag0, float depthmax,
-         float tmin, float tmax) {
+int read(const std::string& file, int itimeunit, int year0, float mag0, float depthmax, float tmin,
+         float tmax) {
   int ncat = -1;
   read_cat(file, itimeunit, year0, mag0, depthmax, tmin, tmax, ncat, cat.t, cat.ylat, cat.xlon,
            cat.xmag, dep);
@@ -24,27 +24,27 @@ int read(const std::string& file, int itimeunit, int year0, float mag0, float de
 
 // year0 2000, days: tmin 10, tmax 40, mag0 3, depthmax 30.
 const char* selection_catalog =
-    "1999  6  1  0  0  0.0  42.0  13.0   5.0  5.0\n"   // year before year0
-    "2000  1  5  0  0  0.0  42.0  13.0   5.0  5.0\n"   // t = 4
-    "2000  1 11  0  0  0.0  42.0  13.0   5.0  5.0\n"   // t = 10 = tmin
-    "2000  1 12  0  0  0.0  42.1 -10.0  30.0  3.0\n"   // mag0 and depthmax exactly: kept
-    "2000  1 13  0  0  0.0  42.0  13.0   5.0  2.9\n"   // below mag0
-    "2000  1 14  0  0  0.0  42.0  13.0  30.1  5.0\n"   // too deep
-    "2000  1 20  5 30 15.5  42.2  13.2   8.0  3.5\n"   // kept
-    "2000  2  0 12  0  0.0  42.3   0.0  10.0  4.0\n"   // day 0: kept
+    "1999  6  1  0  0  0.0  42.0  13.0   5.0  5.0\n"        // year before year0
+    "2000  1  5  0  0  0.0  42.0  13.0   5.0  5.0\n"        // t = 4
+    "2000  1 11  0  0  0.0  42.0  13.0   5.0  5.0\n"        // t = 10 = tmin
+    "2000  1 12  0  0  0.0  42.1 -10.0  30.0  3.0\n"        // mag0 and depthmax exactly: kept
+    "2000  1 13  0  0  0.0  42.0  13.0   5.0  2.9\n"        // below mag0
+    "2000  1 14  0  0  0.0  42.0  13.0  30.1  5.0\n"        // too deep
+    "2000  1 20  5 30 15.5  42.2  13.2   8.0  3.5\n"        // kept
+    "2000  2  0 12  0  0.0  42.3   0.0  10.0  4.0\n"        // day 0: kept
     "2000  2 10  0  0  0.0  42.4  13.4   9.0  4.1 99 99\n"  // t = 40 = tmax: kept, extras ignored
-    "2000  2 11  0  0  0.0  42.0  13.0   5.0  2.0\n"   // after tmax, below mag0: read on
-    "2000  2 12  0  0  0.0  42.0  13.0  50.0  4.0\n"   // after tmax, too deep: read on
-    "2000  2 13  0  0  0.0  42.0  13.0   5.0  4.0\n"   // after tmax and qualifying: stop
-    "2000  2 14  x  0  0.0  42.0  13.0   5.0  4.0\n";  // never read
+    "2000  2 11  0  0  0.0  42.0  13.0   5.0  2.0\n"        // after tmax, below mag0: read on
+    "2000  2 12  0  0  0.0  42.0  13.0  50.0  4.0\n"        // after tmax, too deep: read on
+    "2000  2 13  0  0  0.0  42.0  13.0   5.0  4.0\n"        // after tmax and qualifying: stop
+    "2000  2 14  x  0  0.0  42.0  13.0   5.0  4.0\n";       // never read
 
 TEST(ReadCat, SelectsAndStops) {
   core_test::scratch dir("readcat_sel");
   const std::string f = dir.write("cat.txt", selection_catalog);
   ASSERT_EQ(read(f, 0, 2000, 3.0f, 30.0f, 10.0f, 40.0f), 4);
-  const float t19 = static_cast<float>(19.0 + 5 * 0.041666666666666664 +
-                                       30 * 0.00069444444444444447 +
-                                       15.5 * 0.000011574074074074073);
+  const float t19 =
+      static_cast<float>(19.0 + 5 * 0.041666666666666664 + 30 * 0.00069444444444444447 +
+                         15.5 * 0.000011574074074074073);
   const float want_t[] = {11.0f, t19, 31.5f, 40.0f};
   const float want_lat[] = {42.1f, 42.2f, 42.3f, 42.4f};
   const float want_lon[] = {350.0f, 13.2f, 0.0f, 13.4f};
@@ -119,8 +119,7 @@ TEST(ReadCat, KeepsAtMostNevmax) {
   std::string text;
   const int n = 15000;
   for (int i = 0; i < n; ++i) {
-    const int y = 2000 + i / 1000, m = 1 + (i % 1000) / 100, d = 1 + (i % 100) / 4,
-              h = (i % 4) * 6;
+    const int y = 2000 + i / 1000, m = 1 + (i % 1000) / 100, d = 1 + (i % 100) / 4, h = (i % 4) * 6;
     text += std::to_string(y) + " " + std::to_string(m) + " " + std::to_string(d) + " " +
             std::to_string(h) + " 0 0.0 40 10 5 " + std::to_string(3 + i % 3) + "\n";
   }
@@ -142,8 +141,7 @@ TEST(ReadCatDeath, MissingFileAndBadRecord) {
   EXPECT_EXIT(read(dir.file("nothere.txt"), 0, 2000, 0.0f, 100.0f, -1.0f, 1e6f),
               ::testing::ExitedWithCode(2), "nothere.txt");
   const std::string f = dir.write("bad.txt", "2000.5 1 5 0 0 0.0 40 10 5 4\n");
-  EXPECT_EXIT(read(f, 0, 2000, 0.0f, 100.0f, -1.0f, 1e6f), ::testing::ExitedWithCode(2),
-              "bad.txt");
+  EXPECT_EXIT(read(f, 0, 2000, 0.0f, 100.0f, -1.0f, 1e6f), ::testing::ExitedWithCode(2), "bad.txt");
 }
 
 // A real catalogue: one year of the 2016 central Italy sequence.

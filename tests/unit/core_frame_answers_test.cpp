@@ -24,8 +24,7 @@ struct answer_case {
 };
 
 const answer_case cases[] = {
-    {"ask_int", "3\n", [] { EXPECT_EQ(ask_int(" Nrun", "Nrun"), 3); },
-     "  Nrun\n           3\n"},
+    {"ask_int", "3\n", [] { EXPECT_EQ(ask_int(" Nrun", "Nrun"), 3); }, "  Nrun\n           3\n"},
     {"answer_int", "1 extra words\n",
      [] { EXPECT_EQ(answer_int("space-time (1) or time (0)", "ispacetime"), 1); },
      " space-time (1) or time (0)           1\n"},
@@ -57,8 +56,7 @@ const answer_case cases[] = {
     // A label beyond 30 characters loses its tail; a name of 1000 shows 200.
     {"answer_text long", "grid.txt\n",
      [] {
-       EXPECT_EQ(answer_text("BACKGROUND INPUT SPATIAL GRID FILE", 1000, "gridfile").size(),
-                 1000u);
+       EXPECT_EQ(answer_text("BACKGROUND INPUT SPATIAL GRID FILE", 1000, "gridfile").size(), 1000u);
      },
      "BACKGROUND INPUT SPATIAL GRID grid.txt" + blanks(192) + "\n"},
     // p answered as 1 is echoed as answered and returned fixed.

@@ -79,8 +79,8 @@ TEST(Dist, VeryClosePointsAreFinite) {
   for (float lat : {0.0f, 38.4f, 42.7f, 89.9f})
     for (float lon : {0.0f, 13.1f, 141.2f, 359.9f}) {
       const float lon2 = std::nextafter(lon, 400.0f), lat2 = std::nextafter(lat, 100.0f);
-      for (float d : {dist(lat, lon, lat, lon2), dist(lat, lon, lat2, lon),
-                      dist(lat, lon, lat2, lon2)}) {
+      for (float d :
+           {dist(lat, lon, lat, lon2), dist(lat, lon, lat2, lon), dist(lat, lon, lat2, lon2)}) {
         EXPECT_TRUE(std::isfinite(d)) << lat << " " << lon;
         EXPECT_GE(d, 0.0f);
         EXPECT_LT(d, 0.01f);
@@ -160,9 +160,9 @@ TEST(Trainv, DiagonalMove) {
   const double lon0 = 13.0, lat0 = 42.0, dx = 100.0, dy = 100.0;
   const double lat1 = dy * rho / r + lat0, phi1 = lat1 / rho;
   const double want_lat = lat1 - std::tan(lat0 / rho) * dx * dx * rho / (2 * r * r);
-  const double want_lon = lon0 + dx * rho / (std::cos(phi1) * r) -
-                          dx * dx * dx * rho / (3 * r * r * r) * std::tan(phi1) *
-                              std::tan(phi1) / std::cos(phi1);
+  const double want_lon =
+      lon0 + dx * rho / (std::cos(phi1) * r) -
+      dx * dx * dx * rho / (3 * r * r * r) * std::tan(phi1) * std::tan(phi1) / std::cos(phi1);
   float lon = 0.0f, lat = 0.0f;
   trainv(13.0f, 42.0f, lon, lat, 100.0f, 100.0f);
   EXPECT_NEAR(lat, want_lat, 2e-5);

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 // Reads a grid file with the log on a scratch file; returns the log text.
 std::string load_grid(const core_test::scratch& dir, const std::string& text, float step,
                       int& ncells, bool centres_only = false) {
@@ -19,11 +18,11 @@ std::string load_grid(const core_test::scratch& dir, const std::string& text, fl
   open_unknown(ilog, dir.file("log.txt"));
   const std::string f = dir.write("grid.txt", text);
   if (centres_only)
-    read_grid2(f, step, grid.ycell, grid.xcell, grid2.xcmin, grid2.xcmax, grid2.ycmin,
-               grid2.ycmax, grid.areacell, ncells);
+    read_grid2(f, step, grid.ycell, grid.xcell, grid2.xcmin, grid2.xcmax, grid2.ycmin, grid2.ycmax,
+               grid.areacell, ncells);
   else
-    read_grid(f, step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
-              grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
+    read_grid(f, step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax, grid2.ycmin,
+              grid2.ycmax, grid.areacell, ncells);
   close_unit(ilog);
   return dir.read("log.txt");
 }
@@ -145,10 +144,10 @@ TEST(AssignSubcells, FiveByFive) {
   float sum = 0.0f;
   for (int k = 26; k <= 50; ++k) sum += gridsb.areasub[k];
   EXPECT_NEAR(sum / cell, 1.0, 1e-3);
-  EXPECT_EQ(gridsb.areasub[1], dist(gridsb.ysub[1], gridsb.xsub[1] - 0.01f, gridsb.ysub[1],
-                                    gridsb.xsub[1] + 0.01f) *
-                                   dist(gridsb.ysub[1] - 0.01f, gridsb.xsub[1],
-                                        gridsb.ysub[1] + 0.01f, gridsb.xsub[1]));
+  EXPECT_EQ(
+      gridsb.areasub[1],
+      dist(gridsb.ysub[1], gridsb.xsub[1] - 0.01f, gridsb.ysub[1], gridsb.xsub[1] + 0.01f) *
+          dist(gridsb.ysub[1] - 0.01f, gridsb.xsub[1], gridsb.ysub[1] + 0.01f, gridsb.xsub[1]));
 }
 
 TEST(AssignSubcells, SizeNotDividingTheCellAndOversize) {
@@ -178,17 +177,17 @@ TEST(AssignSubcellsDeath, BadSizeAndTooMany) {
   const float yc[] = {0.0f, 40.0f}, xc[] = {0.0f, 10.0f};
   int nsubtot = 0;
   for (float bad : {0.0f, -0.01f})
-    EXPECT_EXIT(assign_subcells(yc, xc, 1, 0.1f, bad, nsubtot, gridsb.ysub, gridsb.xsub,
-                                gridsb.areasub),
-                ::testing::ExitedWithCode(2), "sub-cell size must be positive");
+    EXPECT_EXIT(
+        assign_subcells(yc, xc, 1, 0.1f, bad, nsubtot, gridsb.ysub, gridsb.xsub, gridsb.areasub),
+        ::testing::ExitedWithCode(2), "sub-cell size must be positive");
   // 3200 x 3200 sub-cells in one cell pass the limit of 10000000.
-  EXPECT_EXIT(assign_subcells(yc, xc, 1, 3.2f, 0.001f, nsubtot, gridsb.ysub, gridsb.xsub,
-                              gridsb.areasub),
-              ::testing::ExitedWithCode(2), "more than 10000000 sub-cells");
+  EXPECT_EXIT(
+      assign_subcells(yc, xc, 1, 3.2f, 0.001f, nsubtot, gridsb.ysub, gridsb.xsub, gridsb.areasub),
+      ::testing::ExitedWithCode(2), "more than 10000000 sub-cells");
   // A size too small to move the running sum on never ends a column.
-  EXPECT_EXIT(assign_subcells(yc, xc, 1, 0.1f, 1e-9f, nsubtot, gridsb.ysub, gridsb.xsub,
-                              gridsb.areasub),
-              ::testing::ExitedWithCode(2), "more than 10000000 sub-cells");
+  EXPECT_EXIT(
+      assign_subcells(yc, xc, 1, 0.1f, 1e-9f, nsubtot, gridsb.ysub, gridsb.xsub, gridsb.areasub),
+      ::testing::ExitedWithCode(2), "more than 10000000 sub-cells");
 }
 
 // ---------------------------------------------------- cell of each event
@@ -271,9 +270,8 @@ TEST(WriteGrid, MatchesListDirectedRecords) {
   static float v[3 * ncellmax + 1];
   const float yc[] = {0.0f, 40.25f, -12.5f, 0.0f};
   const float xc[] = {0.0f, 349.75f, 10.0f, 0.05f};
-  const float vals[3][3] = {{1.5f, 0.0f, 2.5e-6f},
-                            {-0.125f, 123456.7f, 3.0e9f},
-                            {0.1f, 1.0f, 99.99f}};
+  const float vals[3][3] = {
+      {1.5f, 0.0f, 2.5e-6f}, {-0.125f, 123456.7f, 3.0e9f}, {0.1f, 1.0f, 99.99f}};
   for (int i = 1; i <= 3; ++i)
     for (int k = 1; k <= 3; ++k) v[(k - 1) * ncellmax + i] = vals[i - 1][k - 1];
   write_grid(dir.file("res.txt"), yc, xc, v, 3, 3);

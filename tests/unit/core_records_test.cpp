@@ -28,7 +28,8 @@ TEST(CatalogueRecordDeath, EachFaultNamesLineAndField) {
       {"2000 1 5 0 0 0.0 40\n10 5 4\n", "line 1: .* 7 of its 10 values: the longitude is missing"},
       {"2000 1 5 0 0 0.0 40 10 5", "line 1: .* the magnitude is missing"},  // cut by the end
       {"2000 13 5 0 0 0.0 40 10 5 4\n", "line 1: the month of the catalogue record is 13"},
-      {"2000 0 5 0 0 0.0 40 10 5 4\n", "the month of the catalogue record is 0; it must be 1 to 12"},
+      {"2000 0 5 0 0 0.0 40 10 5 4\n",
+       "the month of the catalogue record is 0; it must be 1 to 12"},
       {"2000 1 32 0 0 0.0 40 10 5 4\n", "line 1: the day of the catalogue record is 32"},
       {"2000 1 -1 0 0 0.0 40 10 5 4\n", "the day of the catalogue record is -1"},
       {"2000 1 5.5 0 0 0.0 40 10 5 4\n",
@@ -82,7 +83,7 @@ TEST(GridRecordDeath, EachFaultNamesTheFile) {
       {"40 10 0\n40.1 10 0.0\n", 0.1f, false,
        "grid.txt: the background values of the grid sum to 0, not above 0"},
       {"40 10 0\n40.1 10 2\n", 0.1f, false, ""},  // one cell of no background: no fault
-      {"40 10 -1\n", 0.1f, true, ""},              // centres only: a third value is not read
+      {"40 10 -1\n", 0.1f, true, ""},             // centres only: a third value is not read
   };
   for (const grid_case& c : cases) {
     core_test::scratch dir("gridrec_bad");

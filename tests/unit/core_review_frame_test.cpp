@@ -61,8 +61,7 @@ TEST(ReadDate, FirstAnswerSetsYear0AndDayZeroBecomesOne) {
   const date_answer a = read_date(4, "first", 0, year0, true);
   EXPECT_EQ(year0, 2001);
   EXPECT_EQ(a.iday, 1);
-  EXPECT_EQ(a.t, static_cast<float>(59.0 + 6 * 0.041666666666666664 +
-                                    30 * 0.00069444444444444447 +
+  EXPECT_EQ(a.t, static_cast<float>(59.0 + 6 * 0.041666666666666664 + 30 * 0.00069444444444444447 +
                                     15.0 * 0.000011574074074074073));
   const date_answer b = read_date(4, "second", 0, year0, false);
   EXPECT_EQ(year0, 2001);
@@ -167,10 +166,9 @@ TEST(StepTDeath, FirstPairOutOfOrderIsReportedLaterRowFirst) {
     std::exit(7);  // not reached
   };
   EXPECT_EXIT(run(), ::testing::ExitedWithCode(status_job), "row 7 .* earlier than row 5");
-  const std::string want =
-      free_record({"ntot LEARNING", 8}) + free_record({"ntot TARGET", 0}) +
-      free_record({7, 4.5f, 2000, 1, 5, 12, 0, 0.0f, 13.5f, 42.5f, 3.5f}) +
-      free_record({5, 5.0f, 2000, 1, 6, 0, 0, 0.0f, 13.0f, 42.0f, 3.0f});
+  const std::string want = free_record({"ntot LEARNING", 8}) + free_record({"ntot TARGET", 0}) +
+                           free_record({7, 4.5f, 2000, 1, 5, 12, 0, 0.0f, 13.5f, 42.5f, 3.5f}) +
+                           free_record({5, 5.0f, 2000, 1, 6, 0, 0, 0.0f, 13.0f, 42.0f, 3.0f});
   EXPECT_EQ(dir.read("log.txt"), want);
 }
 
@@ -180,8 +178,8 @@ TEST(StepG2, FormulasAndTheCountInsideTheGrid) {
   open_unknown(ilog, dir.file("log.txt"));
   const std::string g = dir.write("grid.txt", "40.5 10.5 2.0\n40.5 11.5 6.0\n");
   int ncells = 0;
-  read_grid(g, 1.0f, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
-            grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
+  read_grid(g, 1.0f, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax, grid2.ycmin,
+            grid2.ycmax, grid.areacell, ncells);
   close_unit(ilog);
   ASSERT_EQ(ncells, 2);
   // Row 1 (learning) outside; target rows 2 and 3 in cells 1 and 2, row 4

@@ -160,7 +160,8 @@ TEST(CoreSpare, DsortSortsDownKeepingTiesInPositionOrder) {
       const std::vector<float> orig = a;
       std::vector<int> expect(n);
       std::iota(expect.begin(), expect.end(), 1);
-      std::stable_sort(expect.begin(), expect.end(), [&](int x, int y) { return orig[x] > orig[y]; });
+      std::stable_sort(expect.begin(), expect.end(),
+                       [&](int x, int y) { return orig[x] > orig[y]; });
       std::vector<int> idx(n + 1);
       dsort(a.data(), n, idx.data());
       for (int k = 1; k <= n; ++k) {
@@ -185,7 +186,9 @@ TEST(CoreSpare, DsortSortsDownKeepingTiesInPositionOrder) {
 TEST(CoreSpare, DoGridPercTakesTheRankOfEachCell) {
   const int n = 10, ncells = 3;
   std::vector<float> table(static_cast<std::size_t>(perc_rows) * n + 1, 0.0f);
-  auto at = [&](int i, int j) -> float& { return table[static_cast<std::size_t>(j - 1) * perc_rows + i]; };
+  auto at = [&](int i, int j) -> float& {
+    return table[static_cast<std::size_t>(j - 1) * perc_rows + i];
+  };
   std::mt19937 gen(3);
   std::vector<std::vector<float>> rows(ncells + 1);
   for (int i = 1; i <= ncells; ++i) {
@@ -236,7 +239,8 @@ TEST(CoreSpare, SelectGridEqkKeepsTheCellsAroundTheEvents) {
   select_grid_eqk(1, 2, ncells, 0.0f, nsel, isel.data());
   // Box lat 40.5..41.2, lon 10.5..11.0: rows 1, 2 and columns 1, 2.
   EXPECT_EQ(nsel, 4);
-  EXPECT_EQ(std::vector<int>(isel.begin() + 1, isel.begin() + 1 + nsel), (std::vector<int>{7, 8, 12, 13}));
+  EXPECT_EQ(std::vector<int>(isel.begin() + 1, isel.begin() + 1 + nsel),
+            (std::vector<int>{7, 8, 12, 13}));
 
   select_grid_eqk(1, 2, ncells, 0.5f, nsel, isel.data());
   // Box lat 40.0..41.7, lon 10.0..11.5: rows 0..3, columns 0..3.
@@ -259,7 +263,10 @@ struct NodeGrid {
   float area = 0.0f;
   std::string screen_text;
   explicit NodeGrid(int n)
-      : nmax(n), nodes(2 * (static_cast<std::size_t>(n) + 1)), nperband(n + 1), iband(n + 1),
+      : nmax(n),
+        nodes(2 * (static_cast<std::size_t>(n) + 1)),
+        nperband(n + 1),
+        iband(n + 1),
         ipos(n + 1) {}
   float (*g())[2] { return reinterpret_cast<float(*)[2]>(nodes.data()); }
   float lat(int m) { return g()[m][0]; }
@@ -417,7 +424,7 @@ TEST(CoreSpare, GridKmKeepsTheNodesInsideTheRegion) {
   EXPECT_EQ(std::accumulate(part.nperband.begin() + 1, part.nperband.begin() + 1 + part.nband, 0),
             part.ng);
   EXPECT_EQ(lines[11], record({"****", part.ng, part.ng, part.iband[1], part.ipos[1],
-                                part.iband[part.ng], part.ipos[part.ng]}));
+                               part.iband[part.ng], part.ipos[part.ng]}));
 }
 
 TEST(CoreSpare, AssignSubcellsKmGridsTheRegionOfTheCells) {
@@ -489,7 +496,8 @@ TEST(CoreSpare, GridKmStops) {
       {
         NodeGrid n(10);
         float area = 1.0e8f;
-        grid_km(area, n.ng, n.g(), n.nmax, n.nband, n.nperband.data(), n.iband.data(), n.ipos.data());
+        grid_km(area, n.ng, n.g(), n.nmax, n.nband, n.nperband.data(), n.iband.data(),
+                n.ipos.data());
       },
       testing::ExitedWithCode(2), "area per node");
 }

@@ -42,7 +42,7 @@ TEST_F(ReadFile, ValuesAcrossLinesBlankLinesCommasAndExtraValues) {
   double x = 0, z = 0;
   read_free(4, "Nrun", nrun);
   read_free(4, "date", y, mo, d, h, mi, sec);  // spread over three lines
-  read_free(4, "a", a);                         // the 99 is skipped
+  read_free(4, "a", a);                        // the 99 is skipped
   read_free(4, "b", b, c, e, f, g, x);
   read_free(4, "z", nrun, z);
   EXPECT_EQ(nrun, 12);
@@ -98,8 +98,11 @@ TEST_F(ReadFile, UnreadableValuesNameFileLineAndAnswer) {
       {"3*1\n", true, "found '3\\*1'"},
       {"1 ,, 2\n", false, "line 1: empty value while reading Nrun"},
       {",2\n", false, "line 1: empty value"},
-      {"1\n", false, "input_QF.txt, line 1: end of file while reading Nrun: the record ends after 1 of its 2 values"},
-      {"1\n\n2\n\n", true, "input_QF.txt, line 3: end of file while reading Nrun: the record ends after 2 of its 3"},
+      {"1\n", false,
+       "input_QF.txt, line 1: end of file while reading Nrun: the record ends after 1 of its 2 "
+       "values"},
+      {"1\n\n2\n\n", true,
+       "input_QF.txt, line 3: end of file while reading Nrun: the record ends after 2 of its 3"},
       {"", true, "line 1: end of file while reading Nrun"},
   };
   for (const bad& c : cases) {
@@ -147,7 +150,8 @@ TEST_F(ReadFile, TextAndValueReadsShareTheLineCount) {
   EXPECT_EQ(trim_name(read_text(4, 100, 200, "catfile")), "name.txt");
   read_free(4, "ab", a, b);
   EXPECT_EQ(a + b, 3);
-  EXPECT_EXIT(read_free(4, "mag0", a), testing::ExitedWithCode(2), "line 5: expected an integer for mag0");
+  EXPECT_EXIT(read_free(4, "mag0", a), testing::ExitedWithCode(2),
+              "line 5: expected an integer for mag0");
 }
 
 TEST_F(ReadFile, LargeCatalogueReadsFast) {
@@ -155,7 +159,8 @@ TEST_F(ReadFile, LargeCatalogueReadsFast) {
     std::FILE* f = std::fopen(path_.c_str(), "w");
     ASSERT_NE(f, nullptr);
     for (int i = 1; i <= 100000; ++i)
-      std::fprintf(f, "%f %f 2000 1 %d 12 30 %f %f %f\n", 10.0 + i * 1e-4, 40.5, i % 28 + 1, 15.5, 3.1, 10.0);
+      std::fprintf(f, "%f %f 2000 1 %d 12 30 %f %f %f\n", 10.0 + i * 1e-4, 40.5, i % 28 + 1, 15.5,
+                   3.1, 10.0);
     std::fclose(f);
   }
   open_old(21, path_);
@@ -175,7 +180,8 @@ TEST_F(ReadFile, LargeCatalogueReadsFast) {
 TEST(ReadUnits, UnitNotOpenForReading) {
   int i = 0;
   EXPECT_EXIT(read_free(9, "x", i), testing::ExitedWithCode(2), "unit 9 is not open for reading");
-  EXPECT_EXIT(read_text(6, 10, 10, "x"), testing::ExitedWithCode(2), "unit 6 is not open for reading");
+  EXPECT_EXIT(read_text(6, 10, 10, "x"), testing::ExitedWithCode(2),
+              "unit 6 is not open for reading");
 }
 
 }  // namespace

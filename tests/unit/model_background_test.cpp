@@ -86,7 +86,8 @@ TEST(ModelBandwidth, FastEqualsLiteralOnRealCatalogue) {
       compute_dp(np, nl, nt, dpmin, fast);
       compute_dp_literal(np, nl, nt, dpmin, slow);
       for (int i = nl + 1; i <= nl + nt; ++i)
-        ASSERT_EQ(bits(fast[i]), bits(slow[i])) << "np " << np << " dpmin " << dpmin << " row " << i;
+        ASSERT_EQ(bits(fast[i]), bits(slow[i]))
+            << "np " << np << " dpmin " << dpmin << " row " << i;
     }
   }
 }
@@ -121,7 +122,8 @@ TEST(ModelBackground, GaussianKernelPerCell) {
   // A triggered event (rho = 1) adds nothing.
   r[3] = 1.0f;
   compute_grid_background(r, dp, nlearn, ntarget, 1, tl);
-  const float only2 = 0.0f + expf(-((1.0f * 1.0f) / (s2 + s2))) * (1.0f - 0.25f) / (6.2831855f * s2);
+  const float only2 =
+      0.0f + expf(-((1.0f * 1.0f) / (s2 + s2))) * (1.0f - 0.25f) / (6.2831855f * s2);
   EXPECT_EQ(bits(grid.valcell[1]), bits(25.0f * (only2 / tl)));
   // Second cell: index (j - 1) * ntot + i.
   dcell[ntot + 2] = 1.0f;

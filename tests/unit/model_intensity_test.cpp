@@ -79,8 +79,7 @@ TEST(ModelIntensity, SpaceTimeAtAnEvent) {
   auto term = [](float tp, float r2, float m) {
     const float esp2 = expf((m - mag0) * (gam + gam));
     const float cdq = powf(esp2 * (d * d), q - 1.0f) * ((q - 1.0f) / pi);
-    return ((k / powf(tp + c, p)) * expf((m - mag0) * alpha) * cdq) *
-           powf(r2 + esp2 * (d * d), -q);
+    return ((k / powf(tp + c, p)) * expf((m - mag0) * alpha) * cdq) * powf(r2 + esp2 * (d * d), -q);
   };
   // Event 3: event 2 first (packed index 4), then event 1 (index 5).
   float want = 0.0f;
@@ -110,7 +109,8 @@ TEST(ModelIntensity, KernelNormalisationIntegratesToOne) {
     calc_cdq(2, qq, 1.7f, esp2, cdq);
     for (int i = 1; i <= 2; ++i) {
       const double d2 = double(esp2[i]) * 1.7 * 1.7;
-      const double integral = double(cdq[i]) * std::numbers::pi * std::pow(d2, 1.0 - qq) / (qq - 1.0);
+      const double integral =
+          double(cdq[i]) * std::numbers::pi * std::pow(d2, 1.0 - qq) / (qq - 1.0);
       EXPECT_NEAR(integral, 1.0, 2e-5) << "q " << qq << " event " << i;
     }
   }
@@ -142,14 +142,13 @@ TEST(ModelIntensity, BatchedSpaceTimeColumns) {
     const float* col = xlam + (s - 1) * nevmax;
     EXPECT_EQ(bits(col[2]), bits(kk[s] * sum2 + backev[2] * mu[s])) << "vector " << s;
     EXPECT_EQ(bits(col[3]), bits(kk[s] * sum3 + backev[3] * mu[s])) << "vector " << s;
-    const double ref2 = omori_d(kk[s], pp[s], cc[s], aa[s], 1.0, 0.0) *
-                            kernel_d(dd[s], qq[s], gg[s], 4.0, 0.0) +
-                        double(backev[2]) * mu[s];
-    const double ref3 = omori_d(kk[s], pp[s], cc[s], aa[s], 1.0, 1.0) *
-                            kernel_d(dd[s], qq[s], gg[s], 1.0, 1.0) +
-                        omori_d(kk[s], pp[s], cc[s], aa[s], 2.0, 0.0) *
-                            kernel_d(dd[s], qq[s], gg[s], 9.0, 0.0) +
-                        double(backev[3]) * mu[s];
+    const double ref2 =
+        omori_d(kk[s], pp[s], cc[s], aa[s], 1.0, 0.0) * kernel_d(dd[s], qq[s], gg[s], 4.0, 0.0) +
+        double(backev[2]) * mu[s];
+    const double ref3 =
+        omori_d(kk[s], pp[s], cc[s], aa[s], 1.0, 1.0) * kernel_d(dd[s], qq[s], gg[s], 1.0, 1.0) +
+        omori_d(kk[s], pp[s], cc[s], aa[s], 2.0, 0.0) * kernel_d(dd[s], qq[s], gg[s], 9.0, 0.0) +
+        double(backev[3]) * mu[s];
     EXPECT_NEAR(col[2], ref2, rel * ref2) << "vector " << s;
     EXPECT_NEAR(col[3], ref3, rel * ref3) << "vector " << s;
     EXPECT_EQ(col[1], -7.0f);
@@ -188,8 +187,7 @@ TEST(ModelIntensity, ExpectedNumber) {
   const float xpar[6] = {0, 0.2f, k, p, c, alpha};
   float esp[nevmax + 1];
   float want = 0.0f;
-  want += (expf(0.0f * alpha) / (p - 1.0f)) *
-          (powf(0.5f + c, 1.0f - p) - powf(3.0f + c, 1.0f - p));
+  want += (expf(0.0f * alpha) / (p - 1.0f)) * (powf(0.5f + c, 1.0f - p) - powf(3.0f + c, 1.0f - p));
   want += (expf(1.0f * alpha) / (p - 1.0f)) * (powf(c, 1.0f - p) - powf(2.0f + c, 1.0f - p));
   want += (expf(0.5f * alpha) / (p - 1.0f)) * (powf(c, 1.0f - p) - powf(1.0f + c, 1.0f - p));
   const float tlength = tend - tstart;
@@ -208,8 +206,7 @@ TEST(ModelIntensity, ExpectedNumber) {
     return sum * (u1 - u0) / n;
   };
   const double integral = 0.2 * (tend - tstart) + omori_integral(tstart, tend, 1.0, 0.0) +
-                          omori_integral(2.0, tend, 2.0, 1.0) +
-                          omori_integral(3.0, tend, 3.0, 0.5);
+                          omori_integral(2.0, tend, 2.0, 1.0) + omori_integral(3.0, tend, 3.0, 0.5);
   EXPECT_NEAR(compute_expectedn(1, 2, xpar, tlength, esp), integral, rel * integral);
   // No events, or no triggering: the background alone.
   EXPECT_EQ(compute_expectedn(0, 0, xpar, tlength, esp), tlength * 0.2f);

@@ -5,8 +5,8 @@
 
 #include <cmath>
 #include <cstring>
-#include <numbers>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 #include "etas.h"
@@ -75,9 +75,11 @@ TEST(ModelLoglik, TimeOnlyByHand) {
     const double m = mu, kk = k, pp = p, cc = c, a = alpha;
     auto g = [&](double dt, double dm) { return std::exp(a * dm) * std::pow(dt + cc, -pp); };
     auto w = [&](double from, double to, double dm) {
-      return std::exp(a * dm) * (std::pow(from + cc, 1 - pp) - std::pow(to + cc, 1 - pp)) / (pp - 1);
+      return std::exp(a * dm) * (std::pow(from + cc, 1 - pp) - std::pow(to + cc, 1 - pp)) /
+             (pp - 1);
     };
-    const double sum_log = std::log(m + kk * g(1.0, 0.5)) + std::log(m + kk * (g(1.0, 0.0) + g(2.0, 0.5)));
+    const double sum_log =
+        std::log(m + kk * g(1.0, 0.5)) + std::log(m + kk * (g(1.0, 0.0) + g(2.0, 0.5)));
     const double integral = m * 2.5 + kk * (w(0.5, 3.0, 0.5) + w(0.0, 2.0, 0.0) + w(0.0, 1.0, 1.2));
     EXPECT_NEAR(expn, integral, 1e-5 * integral);
     EXPECT_NEAR(loglik, sum_log - integral, 1e-5 * std::fabs(sum_log - integral));
@@ -127,8 +129,8 @@ TEST(ModelLoglik, PoissonWindowBoundsAreStrict) {
     bool tm, tms, batch;  // scored by fitscore_tm, fitscore_tms, the batched pair
   };
   const row rows[] = {
-      {0, false, false, false}, {1, false, true, true},  {8, false, true, true},
-      {9, true, true, true},    {23, true, true, true},  {24, false, true, true},
+      {0, false, false, false}, {1, false, true, true},    {8, false, true, true},
+      {9, true, true, true},    {23, true, true, true},    {24, false, true, true},
       {31, false, true, true},  {32, false, false, false},
   };
   for (const row& r : rows) {
@@ -165,10 +167,18 @@ struct score {
 score scored_by(scorer s, int iflag, int nlearn, int ntarget, const float* x, float tlength) {
   float expn = 0, loglik = 0, ex[2] = {0, 0}, ll[2] = {0, 0};
   switch (s) {
-    case scorer::tm: fitscore_tm(iflag, nlearn, ntarget, x, tlength, expn, loglik); break;
-    case scorer::tms: fitscore_tms(iflag, nlearn, ntarget, x, tlength, expn, loglik); break;
-    case scorer::tm_mpi: fitscore_tm_mpi(iflag, nlearn, ntarget, x, tlength, 1, ex, ll); break;
-    case scorer::tms_mpi: fitscore_tms_mpi(iflag, nlearn, ntarget, x, tlength, 1, ex, ll); break;
+    case scorer::tm:
+      fitscore_tm(iflag, nlearn, ntarget, x, tlength, expn, loglik);
+      break;
+    case scorer::tms:
+      fitscore_tms(iflag, nlearn, ntarget, x, tlength, expn, loglik);
+      break;
+    case scorer::tm_mpi:
+      fitscore_tm_mpi(iflag, nlearn, ntarget, x, tlength, 1, ex, ll);
+      break;
+    case scorer::tms_mpi:
+      fitscore_tms_mpi(iflag, nlearn, ntarget, x, tlength, 1, ex, ll);
+      break;
   }
   if (s == scorer::tm_mpi || s == scorer::tms_mpi) return {ex[1], ll[1]};
   return {expn, loglik};
@@ -257,8 +267,9 @@ TEST_F(RealWindow, TimeOnlyAgreesWithDoublePrecision) {
   double integ = mu * (double(w_.tend) - w_.tstart);
   for (int i = 1; i <= ntot; ++i) {
     const double from = std::max(double(w_.tstart), double(cat.t[i]));
-    integ += k * std::exp(alpha * dmag[i]) / (p - 1) *
-             (std::pow(from - cat.t[i] + c, 1 - p) - std::pow(double(w_.tend) - cat.t[i] + c, 1 - p));
+    integ +=
+        k * std::exp(alpha * dmag[i]) / (p - 1) *
+        (std::pow(from - cat.t[i] + c, 1 - p) - std::pow(double(w_.tend) - cat.t[i] + c, 1 - p));
   }
   const double ref = slog - integ;
   float expn, loglik;

@@ -34,11 +34,29 @@ std::vector<float> bases() {
   const uint32_t lo = bits(1e-5f), hi = bits(1e5f);
   for (uint32_t b = lo; b < hi; b += 1009) x.push_back(from_bits(b));
   const float inf = std::numeric_limits<float>::infinity();
-  for (float e : {0.0f, -0.0f, from_bits(1), from_bits(0x007fffff), from_bits(0x00800000),
-                  from_bits(0x00800001), 1.0f, std::nextafter(1.0f, 0.0f),
-                  std::nextafter(1.0f, 2.0f), 2.0f, 0.5f, std::numeric_limits<float>::max(), inf,
-                  -inf, std::numeric_limits<float>::quiet_NaN(), -1.0f, -2.0f, -0.5f, -1e-5f,
-                  1e-30f, 1e30f, 3e38f, 1e-38f})
+  for (float e : {0.0f,
+                  -0.0f,
+                  from_bits(1),
+                  from_bits(0x007fffff),
+                  from_bits(0x00800000),
+                  from_bits(0x00800001),
+                  1.0f,
+                  std::nextafter(1.0f, 0.0f),
+                  std::nextafter(1.0f, 2.0f),
+                  2.0f,
+                  0.5f,
+                  std::numeric_limits<float>::max(),
+                  inf,
+                  -inf,
+                  std::numeric_limits<float>::quiet_NaN(),
+                  -1.0f,
+                  -2.0f,
+                  -0.5f,
+                  -1e-5f,
+                  1e-30f,
+                  1e30f,
+                  3e38f,
+                  1e-38f})
     x.push_back(e);
   return x;
 }
@@ -46,10 +64,30 @@ std::vector<float> bases() {
 // Exponents of the model (-3 .. 3, the fitted p and q and their
 // differences from one) and the edges: zero, integers, huge and tiny,
 // infinite and not a number.
-const float exponents[] = {-3.0f,   -2.5f,  -1.7f, -1.1f,    -1.0f,   -0.5f,   -0.1f,
-                           -1e-4f,  1e-4f,  0.1f,  0.5f,     0.8f,    1.0f,    1.1f,
-                           2.0f,    3.0f,   0.0f,  -0.0f,    1e10f,   -1e10f,  127.5f,
-                           -150.0f, 1e-30f, std::numeric_limits<float>::infinity(),
+const float exponents[] = {-3.0f,
+                           -2.5f,
+                           -1.7f,
+                           -1.1f,
+                           -1.0f,
+                           -0.5f,
+                           -0.1f,
+                           -1e-4f,
+                           1e-4f,
+                           0.1f,
+                           0.5f,
+                           0.8f,
+                           1.0f,
+                           1.1f,
+                           2.0f,
+                           3.0f,
+                           0.0f,
+                           -0.0f,
+                           1e10f,
+                           -1e10f,
+                           127.5f,
+                           -150.0f,
+                           1e-30f,
+                           std::numeric_limits<float>::infinity(),
                            std::numeric_limits<float>::quiet_NaN()};
 
 struct path_case {
@@ -127,7 +165,8 @@ TEST(PowfManyPath, IntensityIsTheSameOnEveryPath) {
     powf_many_use(pc.path);
     std::vector<uint32_t> got;
     for (float tt : {0.5f, 10.0f, 333.3f, 1500.0f, 2100.0f})
-      got.push_back(bits(intensity_trigg_etas_t(cat.t, tt, 0.02f, 1.1f, 0.01f, 1.5f, cat.xmag, 2.0f)));
+      got.push_back(
+          bits(intensity_trigg_etas_t(cat.t, tt, 0.02f, 1.1f, 0.01f, 1.5f, cat.xmag, 2.0f)));
     if (want.empty()) want = got;
     EXPECT_EQ(got, want) << pc.name;
   }

@@ -75,8 +75,8 @@ TEST(ModelResiduals, RealSequenceFollowsTheCompensatorAndEndsBelowTheExpectedNum
   // learning: the first day of the sequence.
   model_test::window w;
   const float tlearn = 200.0f, tstart = 207.3f, tend = 216.0f;
-  ASSERT_TRUE(model_test::load_window(DATA_DIR "/miyagi2003_aftershocks.txt", 2003, 2.5f,
-                                      tlearn, tstart, tend, 1500, false, w));
+  ASSERT_TRUE(model_test::load_window(DATA_DIR "/miyagi2003_aftershocks.txt", 2003, 2.5f, tlearn,
+                                      tstart, tend, 1500, false, w));
   ASSERT_GT(w.nlearn, 20);
   ASSERT_GT(w.ntarget, 100);
   const int ntot = w.nlearn + w.ntarget;

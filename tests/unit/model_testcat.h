@@ -39,8 +39,8 @@ struct window {
 // in single precision); rows with t <= tstart are learning events.  At most
 // nmax rows.  Fills cat, dtend, dtstart, dmag, tpair and (if spacetime)
 // r2pair and rpair.  Returns false when the file cannot be read.
-inline bool load_window(const std::string& file, int year0, float mag0, float tlearn,
-                        float tstart, float tend, int nmax, bool spacetime, window& w) {
+inline bool load_window(const std::string& file, int year0, float mag0, float tlearn, float tstart,
+                        float tend, int nmax, bool spacetime, window& w) {
   FILE* f = std::fopen(file.c_str(), "r");
   if (!f) return false;
   char line[256];
@@ -51,8 +51,8 @@ inline bool load_window(const std::string& file, int year0, float mag0, float tl
   while (n < nmax && std::fgets(line, sizeof line, f)) {
     int y, mo, d, h, mi;
     float sec, lat, lon, dep, mag;
-    if (std::sscanf(line, "%d %d %d %d %d %f %f %f %f %f", &y, &mo, &d, &h, &mi, &sec, &lat,
-                    &lon, &dep, &mag) != 10)
+    if (std::sscanf(line, "%d %d %d %d %d %f %f %f %f %f", &y, &mo, &d, &h, &mi, &sec, &lat, &lon,
+                    &dep, &mag) != 10)
       continue;
     if (y < year0 || mag < mag0) continue;
     const float t = static_cast<float>(days_since(year0, y, mo, d, h, mi, sec));

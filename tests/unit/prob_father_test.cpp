@@ -182,8 +182,8 @@ TEST(ProbSpaceTime, RhoAndFatherProbabilitiesFollowTheModel) {
   }
   // mu is not read: the background comes in through backrate alone.
   std::vector<float> again(40, sentinel);
-  comp_prob_father_etas_tms(nlearn, ntarget, 99.0f, k, p, c, alpha, d, q, gam, mag0, backrate,
-                            cell, again.data());
+  comp_prob_father_etas_tms(nlearn, ntarget, 99.0f, k, p, c, alpha, d, q, gam, mag0, backrate, cell,
+                            again.data());
   EXPECT_EQ(again, probft);
 }
 
@@ -234,9 +234,8 @@ TEST(ProbBits, FatherProbabilitiesKeepTheirOrderOfOperations) {
 TEST(ProbSpaceTime, OutsideTheGridRhoIsOneAndTinyFatherRatesAreCleared) {
   // Row 3 lies outside the grid (no background); row 1 is so far away that
   // its pair rate falls below 1e-8, row 2 is near.
-  load(tiny{3, {1.0f, 2.0f, 2.5f}, {3.5f, 3.2f, 3.1f}}, [](int, int j) {
-    return j == 1 ? 4.0e6f : 2.0f;
-  });
+  load(tiny{3, {1.0f, 2.0f, 2.5f}, {3.5f, 3.2f, 3.1f}},
+       [](int, int j) { return j == 1 ? 4.0e6f : 2.0f; });
   static float rho[nevmax + 1], backrate[nevmax + 1];
   static int cell[nevmax + 1];
   std::fill(backrate, backrate + nevmax + 1, 0.0f);

@@ -91,8 +91,8 @@ std::vector<float> random_probs(std::mt19937& gen, int n, int kind) {
   for (int i = 0; i < n; ++i) {
     w[i] = ex(gen);
     if (kind == 1 && coin(gen) == 0) w[i] = 0.0f;  // empty cells
-    if (kind == 2) w[i] = w[i] * w[i] * w[i];       // very uneven
-    if (kind == 3 && coin(gen) < 5) w[i] = 1.0f;    // many equal shares
+    if (kind == 2) w[i] = w[i] * w[i] * w[i];      // very uneven
+    if (kind == 3 && coin(gen) < 5) w[i] = 1.0f;   // many equal shares
   }
   if (kind == 4) std::sort(w.begin(), w.end(), std::greater<float>());  // large ones first
   if (kind == 5) std::sort(w.begin(), w.end());                         // small ones first

@@ -49,8 +49,8 @@ replayed replay(tape& u, int nlearn, int ncells, float tstart, float tend, const
     r.xlon[i] = cat.xlon[i];
   }
   auto lambda = [&](float tt) {
-    return intensity_etas_t(r.t.data(), tt, par.mu, par.k, par.p, par.c, par.alpha,
-                            r.xmag.data(), par.mag0);
+    return intensity_etas_t(r.t.data(), tt, par.mu, par.k, par.p, par.c, par.alpha, r.xmag.data(),
+                            par.mag0);
   };
   const float rmax = 1000.0f;
   int i = nlearn + 1;
@@ -72,8 +72,8 @@ replayed replay(tape& u, int nlearn, int ncells, float tstart, float tend, const
     int n = 0;
     while (u3 * lt >= s) {
       n = n + 1;
-      s = s + expf(par.alpha * (r.xmag[n] - par.mag0)) *
-                  (par.k / powf(r.t[i] - r.t[n] + par.c, par.p));
+      s = s +
+          expf(par.alpha * (r.xmag[n] - par.mag0)) * (par.k / powf(r.t[i] - r.t[n] + par.c, par.p));
     }
     EXPECT_LT(n, i) << "father walk past the earlier rows";
     r.father[i] = n;

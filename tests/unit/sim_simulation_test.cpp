@@ -202,7 +202,8 @@ TEST(SimSimulation, WindowEdgeCases) {
   set_par(50.0f, 0.0f, 1.1f, 0.01f, 1.0f, 2.5f, 5.0f, 1.0f);
   clear_cat();
   EXPECT_EXIT(simulation(0, 0, 1.0f, 1000.0f, nev, nullptr, nullptr, nullptr, father),
-              testing::ExitedWithCode(status_job), "capacity of 12000 rows \\(0 of them history\\)");
+              testing::ExitedWithCode(status_job),
+              "capacity of 12000 rows \\(0 of them history\\)");
 }
 
 // Space-time: four cells of unequal shares; background events inside the
@@ -381,14 +382,15 @@ TEST(SimSimulation, OffspringAcrossGreenwich) {
   cat.ylat[1] = 45.5f;
   cat.xlon[1] = 359.5f;
   par.k = 5.0f;  // an offspring of row 1 is certain
-  EXPECT_EXIT(simulation(1, 1, 1.0f, 10.0f, nev, ralias, a, pr, father),
-              testing::ExitedWithCode(2), "can land within");
+  EXPECT_EXIT(simulation(1, 1, 1.0f, 10.0f, nev, ralias, a, pr, father), testing::ExitedWithCode(2),
+              "can land within");
 }
 
 TEST(SimSimulation, StopsAndFaults) {
   testfiles::scratch dir("sim_stops");
   const std::string log = dir.file("log.txt");
-  // A drawn cell of probability 0 stops the job with its log line.  All of the table points to cell 2, whose share is 0.
+  // A drawn cell of probability 0 stops the job with its log line.  All of the table points to cell
+  // 2, whose share is 0.
   {
     logic.ispacetime = 1;
     set_par(1.0f, 0.0f, 1.1f, 0.01f, 1.0f, 2.5f, 5.0f, 1.0f);

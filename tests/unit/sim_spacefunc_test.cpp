@@ -96,7 +96,9 @@ int rkm(float lat1, float lon1, float lat2, float lon2) {
 TEST(SimRate, BackgroundAndCellPathByHand) {
   // Three cells: one at the event (1 km, row 2), one 0.3 degrees north,
   // one on the far side of the Earth (beyond the 9999 rows: nothing).
-  load_grid({{40.0f, 40.3f, -40.0f}, {10.0f, 10.0f, 190.0f}, {0.5f, 0.25f, 2.0f},
+  load_grid({{40.0f, 40.3f, -40.0f},
+             {10.0f, 10.0f, 190.0f},
+             {0.5f, 0.25f, 2.0f},
              {100.0f, 90.0f, 80.0f}});
   std::memset(&cat, 0, sizeof cat);
   cat.ylat[3] = 40.0f;  // row 3 contributes; rows 1 and 2 are skipped

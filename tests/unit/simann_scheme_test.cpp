@@ -37,7 +37,8 @@ struct sweep_seen {
 std::vector<sweep_seen> seen;
 void observe(const vfsa_state& s) {
   const int n = vfsa_nwalk * s.pb->D;
-  seen.push_back({std::vector<float>(s.u + 1, s.u + 1 + n), std::vector<float>(s.x + 1, s.x + 1 + n),
+  seen.push_back({std::vector<float>(s.u + 1, s.u + 1 + n),
+                  std::vector<float>(s.x + 1, s.x + 1 + n),
                   std::vector<float>(s.xp + 1, s.xp + 1 + n), s.T});
 }
 
@@ -63,12 +64,12 @@ class Scheme : public ::testing::Test {
     vfsa_sweep_observer = nullptr;
   }
   // Runs the search; returns its standard output, the records in recs.
-  std::string run(int Nrun, float tol, int nm, std::vector<std::string>& recs,
-                  float TMP = 1.0f) {
+  std::string run(int Nrun, float tol, int nm, std::vector<std::string>& recs, float TMP = 1.0f) {
     par_file f("scheme");
-    const std::string out =
-        captured([&] { vfsa_search(pb, Nrun, TMP, tol, nm, r.xopt.data(), r.flik.data(),
-                                   r.nexp.data(), r.tcur.data()); });
+    const std::string out = captured([&] {
+      vfsa_search(pb, Nrun, TMP, tol, nm, r.xopt.data(), r.flik.data(), r.nexp.data(),
+                  r.tcur.data());
+    });
     recs = f.records();
     return out;
   }
@@ -105,8 +106,8 @@ TEST_F(Scheme, DrawOrderStartPointAndConvergenceAtStep11) {
 
   for (const auto& sw : seen)
     for (int w = 0; w < vfsa_nwalk; ++w) {
-      EXPECT_EQ(sw.xp[w * 5 + 4], 1.2f);     // fixed alpha
-      EXPECT_EQ(sw.xp[w * 5 + 1], x0[2]);    // inverted bounds of k
+      EXPECT_EQ(sw.xp[w * 5 + 4], 1.2f);   // fixed alpha
+      EXPECT_EQ(sw.xp[w * 5 + 1], x0[2]);  // inverted bounds of k
       EXPECT_LE(sw.xp[w * 5 + 1], 0.08f);
       EXPECT_GE(sw.xp[w * 5 + 1], 0.005f);
     }
@@ -137,7 +138,8 @@ TEST_F(Scheme, ProposalsAndDownhillMovesToTheBit) {
   for (size_t k = 0; k < seen.size(); ++k) {
     const auto& sw = seen[k];
     const int it = static_cast<int>(k / 2) + 1;
-    const float Tw = it == 1 ? TMP : TMP * expf(-6.9913149f * powf(static_cast<float>(it - 1), 0.2f));
+    const float Tw =
+        it == 1 ? TMP : TMP * expf(-6.9913149f * powf(static_cast<float>(it - 1), 0.2f));
     ASSERT_EQ(bits(sw.T), bits(Tw)) << "step " << it;
     const float rT = 1.0f / sw.T, lT = logf(1.0f + rT);
     for (int w = 0; w < vfsa_nwalk; ++w)
@@ -216,8 +218,7 @@ TEST_F(Scheme, RestartsAndTheirBound) {
   pl = parse_progress(out, 5, &other);
   EXPECT_EQ(pl.size(), 2u * 1001u);
   ASSERT_EQ(other.size(), 2u);
-  EXPECT_EQ(other[0],
-            " run 1: no valid log-likelihood after 1000 restarts; best point kept");
+  EXPECT_EQ(other[0], " run 1: no valid log-likelihood after 1000 restarts; best point kept");
   EXPECT_EQ(other[1].substr(0, 7), " run 2:");
   ASSERT_EQ(recs.size(), 2u);
   EXPECT_EQ(r.flik[1], rejection);

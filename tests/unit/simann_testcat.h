@@ -56,8 +56,8 @@ inline tiny_cat make_cat(float tstart, bool first_outside = false) {
     return static_cast<float>((s >> 8) & 0xffffff) / 16777216.0f;
   };
   for (int i = 0; i < 25; ++i)
-    e.push_back({0.5f + 99.0f * rnd(), 2.0f + 1.2f * rnd(), 42.0f + 0.3f * rnd(),
-                 13.0f + 0.3f * rnd()});
+    e.push_back(
+        {0.5f + 99.0f * rnd(), 2.0f + 1.2f * rnd(), 42.0f + 0.3f * rnd(), 13.0f + 0.3f * rnd()});
   e.push_back({30.0f, 4.6f, 42.15f, 13.15f});
   for (int j = 1; j <= 14; ++j)
     e.push_back({30.0f + 0.02f * powf(1.7f, static_cast<float>(j)), 2.0f + 1.0f * rnd(),
@@ -180,8 +180,8 @@ inline std::vector<progress> parse_progress(const std::string& out, int D,
     std::istringstream in(l);
     std::vector<std::string> tok;
     for (std::string t; in >> t;) tok.push_back(t);
-    if (static_cast<int>(tok.size()) != D + 6 || tok[0].find_first_not_of("0123456789") !=
-                                                      std::string::npos) {
+    if (static_cast<int>(tok.size()) != D + 6 ||
+        tok[0].find_first_not_of("0123456789") != std::string::npos) {
       if (other) other->push_back(l);
       continue;
     }

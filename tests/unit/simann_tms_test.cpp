@@ -93,8 +93,7 @@ TEST_F(SpaceTime, UniformStartBackgroundStays) {
   for (int i = c.nlearn + 1; i <= ntot; ++i)
     if (igr[i] > 0) amax = std::max(amax, grid.areacell[igr[i]]);
   const float b0 = static_cast<float>(1.0 / c.ntarget / amax);
-  for (int i = 1; i <= ntot; ++i)
-    EXPECT_EQ(backev[i], i > c.nlearn && igr[i] > 0 ? b0 : 0.0f) << i;
+  for (int i = 1; i <= ntot; ++i) EXPECT_EQ(backev[i], i > c.nlearn && igr[i] > 0 ? b0 : 0.0f) << i;
   for (int k = 1; k <= c.ncells; ++k) EXPECT_EQ(grid.valcell[k], 0.0f);
   ASSERT_EQ(recs.size(), 1u);
   EXPECT_GT(r.flik[1], vfsa_floor);
@@ -121,8 +120,14 @@ TEST_F(SpaceTime, EstimatedBackgroundMaps) {
     logic.iback = 1;
     default_bounds();
     if (v.all_fixed)
-      set_bounds({{0.3f, 0.3f}, {0.02f, 0.02f}, {1.1f, 1.1f}, {0.01f, 0.01f}, {1.0f, 1.0f},
-                  {1.0f, 1.0f}, {1.5f, 1.5f}, {0.5f, 0.5f}});
+      set_bounds({{0.3f, 0.3f},
+                  {0.02f, 0.02f},
+                  {1.1f, 1.1f},
+                  {0.01f, 0.01f},
+                  {1.0f, 1.0f},
+                  {1.0f, 1.0f},
+                  {1.5f, 1.5f},
+                  {0.5f, 0.5f}});
     // The start map of the fixed point: from the uniform start density.
     std::vector<float> start_share(c.ncells + 1);
     if (v.all_fixed) {
@@ -132,8 +137,7 @@ TEST_F(SpaceTime, EstimatedBackgroundMaps) {
         if (igr[i] > 0) amax = std::max(amax, grid.areacell[igr[i]]);
       for (int i = c.nlearn + 1; i <= ntot; ++i)
         if (igr[i] > 0) backev[i] = static_cast<float>(1.0 / c.ntarget / amax);
-      prob_etas_tms_mpi(c.nlearn, c.ntarget, 0.3f, 0.02f, 1.1f, 0.01f, 1.0f, 1.0f, 1.5f, 0.5f,
-                        rho);
+      prob_etas_tms_mpi(c.nlearn, c.ntarget, 0.3f, 0.02f, 1.1f, 0.01f, 1.0f, 1.0f, 1.5f, 0.5f, rho);
       compute_grid_background(rho, bandwidth.dp, c.nlearn, c.ntarget, c.ncells, c.tlength);
       float s = 0.0f;
       for (int k = 1; k <= c.ncells; ++k) s += grid.valcell[k];
