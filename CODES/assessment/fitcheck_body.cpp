@@ -6,13 +6,17 @@
 
 #include <string>
 
+#include "alias.h"
+#include "catalog.h"
 #include "etas.h"
 #include "fio.h"
 #include "frame.h"
-#include "library.h"
+#include "geometry.h"
+#include "grid.h"
 #include "rnd.h"
 #include "shared.h"
 #include "simulation.h"
+#include "spacefunc.h"
 #include "worktables.h"
 
 namespace {

@@ -6,9 +6,10 @@
 
 #include <string>
 
+#include "catalog.h"
 #include "fio.h"
 #include "frame.h"
-#include "library.h"
+#include "grid.h"
 #include "shared.h"
 
 // The space-time switch, the time unit, the catalogue, mag0, depthmax and

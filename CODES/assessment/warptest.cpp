@@ -4,14 +4,16 @@
 // test about their mean and the Kolmogorov-Smirnov test against the unit
 // exponential law, and the expected number of target events is set beside
 // the observed one.
+#include "catalog.h"
 #include "etas.h"
 #include "fio.h"
 #include "frame.h"
-#include "library.h"
+#include "grid.h"
 #include "prob.h"
 #include "residuals.h"
 #include "scored_answers.h"
-#include "stats.h"
+#include "special_functions.h"
+#include "stattests.h"
 #include "worktables.h"
 
 namespace {

@@ -22,6 +22,7 @@
 // entry keeps its level above 1 and the drawing always keeps it.
 #include <vector>
 
+#include "alias.h"
 #include "rnd.h"
 
 void alias(const float* pr, int n, float* ralias, int* a) {

@@ -3,8 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "dates.h"
 #include "fio.h"
-#include "library.h"
+#include "grid.h"
 #include "shared.h"
 
 void open_log(std::string_view name) {

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "catalog.h"
 #include "fio.h"
-#include "library.h"
+#include "geometry.h"
+#include "grid.h"
 #include "units.h"
 
 namespace {

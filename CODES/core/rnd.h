@@ -1,9 +1,8 @@
 // The suite's own random-number generator: L'Ecuyer's combined
 // multiplicative congruential generator split into 32 virtual generators
 // (only generator 1 is drawn from), seeded with setall or, at the first
-// draw, from the clock; and Walker's alias table.  Arrays are 1-based.
-// Shared records: the generator routines read and write `globe`; ranf and
-// ignlgi read `iproc` (for the clock seed); alias touches none.
+// draw, from the clock.  Shared records: the generator routines read and
+// write `globe`; ranf and ignlgi read `iproc` (for the clock seed).
 #pragma once
 
 // Next uniform number in (0, 1) of the current generator.
@@ -30,5 +29,3 @@ int clock_seed(int millisecond, int rank);
 // Current local date and time from the clock.
 void hms_current_hms(int& year, int& month, int& day, int& hour, int& minute, int& second,
                      int& millisecond);
-// Walker's alias table of the probabilities pr(1..n).
-void alias(const float* pr, int n, float* ralias, int* a);

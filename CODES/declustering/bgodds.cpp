@@ -3,11 +3,12 @@
 // events in the target period.
 #include <string>
 
+#include "dates.h"
 #include "decl_steps.h"
 #include "etas.h"
 #include "fio.h"
 #include "frame.h"
-#include "library.h"
+#include "grid.h"
 #include "worktables.h"
 
 namespace {

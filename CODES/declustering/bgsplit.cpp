@@ -5,10 +5,12 @@
 // probability.
 #include <string>
 
+#include "alias.h"
+#include "dates.h"
 #include "decl_steps.h"
 #include "fio.h"
 #include "frame.h"
-#include "library.h"
+#include "grid.h"
 #include "rnd.h"
 #include "worktables.h"
 

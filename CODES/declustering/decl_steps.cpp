@@ -1,7 +1,7 @@
 #include "decl_steps.h"
 
 #include "frame.h"
-#include "library.h"
+#include "grid.h"
 #include "prob.h"
 #include "shared.h"
 

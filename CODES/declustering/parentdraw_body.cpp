@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "catalog.h"
 #include "fio.h"
 #include "frame.h"
-#include "library.h"
+#include "grid.h"
 #include "prob.h"
 #include "worktables.h"
 

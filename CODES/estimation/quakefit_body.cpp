@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "catalog.h"
 #include "etas.h"
 #include "fio.h"
 #include "frame.h"
-#include "library.h"
+#include "geometry.h"
+#include "grid.h"
 #include "simann.h"
 #include "worktables.h"
 

@@ -3,12 +3,14 @@
 #include <cmath>
 #include <string>
 
+#include "alias.h"
 #include "fio.h"
 #include "frame.h"
-#include "library.h"
+#include "grid.h"
 #include "rnd.h"
 #include "shared.h"
 #include "simulation.h"
+#include "spacefunc.h"
 
 namespace {
 constexpr double ln10 = 2.302585092994046;

@@ -3,11 +3,13 @@
 // following a real learning catalogue or a simulated learning period.
 #include <string>
 
+#include "dates.h"
 #include "fio.h"
 #include "forecast_steps.h"
 #include "frame.h"
-#include "library.h"
+#include "grid.h"
 #include "simulation.h"
+#include "spacefunc.h"
 #include "worktables.h"
 
 namespace {

@@ -3,15 +3,18 @@
 // or an earlier row), in the space-time model a position, and a magnitude
 // from the truncated Gutenberg-Richter law on the 0.1 grid.
 #include "simulation.h"
+#include "spacefunc.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "alias.h"
 #include "etas.h"
 #include "fio.h"
-#include "library.h"
+#include "geometry.h"
+#include "grid.h"
 #include "powf_many.h"
 #include "rnd.h"
 

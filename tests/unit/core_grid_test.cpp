@@ -7,7 +7,8 @@
 
 #include "core_testutil.h"
 #include "fio.h"
-#include "library.h"
+#include "geometry.h"
+#include "grid.h"
 
 namespace {
 

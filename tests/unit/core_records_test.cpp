@@ -6,9 +6,10 @@
 #include <limits>
 #include <string>
 
+#include "catalog.h"
 #include "core_testutil.h"
 #include "fio.h"
-#include "library.h"
+#include "grid.h"
 
 namespace {
 

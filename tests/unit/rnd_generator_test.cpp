@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "alias.h"
 #include "rnd.h"
 #include "shared.h"
 
