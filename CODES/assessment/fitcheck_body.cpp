@@ -106,6 +106,7 @@ int read_history(const fitcheck_answers& a, bool rank0) {
   if (a.learn_file()) {
     learning_variant v;
     v.screen_line = rank0;
+    v.check_order = false;  // the pairs of the first catalogue check the history rows
     nlearn = read_learning(a.catfile, a.itimeunit, a.year0, par.mag0, a.depthmax, a.tlearn,
                            a.tstart, v, dep);
   }

@@ -49,11 +49,13 @@ void step_w(const window_answers& w, const step_w_variant& v, int& nlearn, int& 
 // `log_label` and nlearn to the log, after the screen line "read LEARNING
 // events" when screen_line.  When limit, a count above nevjob (the reader
 // may have cut the period at the capacity) writes "too many events" to the
-// log and stops (stop_job).
+// log and stops (stop_job).  When check_order, rows out of time order stop
+// as in step T (the two rows on the log, stop_time_order).
 struct learning_variant {
   const char* log_label = "ntot learning";
   bool screen_line = false;
   bool limit = true;
+  bool check_order = true;  // false where the program's pair tables check it
 };
 // Shared records: writes `cat` (rows 1..nlearn) and `date`; reads `ilog`.
 int read_learning(const std::string& catfile, int itimeunit, int year0, float mag0, float depthmax,

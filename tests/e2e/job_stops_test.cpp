@@ -63,4 +63,51 @@ TEST(QuakefitLimit, CellEventTableBeyondItsCapacityStopsTheJob) {
   EXPECT_FALSE(w.exists("PAR_ETAS.txt"));
 }
 
+// Catalogue faults met by each kind of reader: the two reads of the
+// scoring programs, the history of the simulating and forecast programs.
+// A year typed 2033 used to end the catalogue there, silently; a history
+// out of time order went on; a placeholder magnitude of a selected event
+// was used as it stood.
+TEST(CatalogueFaults, StopAtTheRecordsThatShowThem) {
+  struct fault {
+    const char* name;
+    const char* program;
+    const char* folder;   // tests/data/<folder>: catalog.txt and grid.txt
+    const char* answers;  // answers fixture there
+    const char* as;       // the program's answers file
+    int line;             // the catalogue line replaced
+    const char* record;
+    int status;
+    const char* message;
+  };
+  const fault cases[] = {
+      {"fitscore_2033", "fitscore", "fitscore", "input_time.txt", "input_LOGLIK.txt", 4,
+       "2033  1  3  0  0   0.00   38.3800  141.0900    8.00  3.00", status_job,
+       "not in time order: catalog.txt, line 4 (2033 1 3 0 0 0) at time 12056 lies after the end "
+       "of the window at 9, and the later catalog.txt, line 6 (2000 1 3 6 0 30) at time 2.2503471 "
+       "falls back to the window or before it"},
+      {"fitscore_mag99", "fitscore", "fitscore", "input_space.txt", "input_LOGLIK.txt", 4,
+       "2000  1  3  0  0   0.00   38.3800  141.0900    8.00 99.00", status_input,
+       "catalog.txt, line 4: the magnitude of the catalogue record is 99; it must be -3 to 10"},
+      {"synthcat_order", "synthcat", "synthcat", "input_space_learn.txt", "input_SIM.txt", 5,
+       "2000  1  2  6  0  30.00   38.4300  141.1100    9.00  5.20", status_job,
+       "not in time order: row 3 (2000 1 2 6 0 30) at time 1.2503473 is earlier than row 2 (2000 1 "
+       "2 18 0 0) at time 1.75 before it"},
+      {"outlookmap_order", "outlookmap", "outlookmap", "input_time.txt", "input_FORE.txt", 1,
+       "2000  1  4 12  0   0.00   38.4100  141.1200   10.00  4.00", status_job,
+       "not in time order: row 2 (2000 1 2 18 0 0) at time 1.75 is earlier than row 1"},
+  };
+  for (const fault& c : cases) {
+    SCOPED_TRACE(c.name);
+    workdir w(c.name);
+    const std::string data = std::string(TEST_DATA_DIR) + "/" + c.folder + "/";
+    w.copy_in(data + "grid.txt", "grid.txt");
+    w.copy_in(data + c.answers, c.as);
+    w.write("catalog.txt", e2e::with_line(e2e::slurp(data + "catalog.txt"), c.line, c.record));
+    EXPECT_EQ(w.run_program(c.program), c.status) << w.read("stderr.txt");
+    const std::string err = w.read("stderr.txt");
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+}
+
 }  // namespace
