@@ -126,7 +126,7 @@ void check_rest_in_order(int unit, const selection_rule& rule, int iyear, int im
         before_year0 ? " falls back before the reference year " + std::to_string(rule.year0)
                      : " at time " + num(tl) + " falls back to the window or before it";
     stop_job("the catalogue is not in time order: " + end_place + " (" + end_date + ") at time " +
-             num(t) + " lies after the end of the window at " + num(rule.tmax) +
+             num(t) + " lies after the end of the period read at " + num(rule.tmax) +
              ", and the later " + where_read(unit) + " (" + date_text(y, mo, d, h, mi, s) + ")" +
              back + "; sort the catalogue by time, or correct the date that is wrong");
   }

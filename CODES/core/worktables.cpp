@@ -1,5 +1,6 @@
 #include "worktables.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "catalog.h"
@@ -217,6 +218,26 @@ void step_t(int nlearn, int ntot, float tstart, float tend, float mag0, int ispa
   }
 }
 
+void check_events_in_grid(int nlearn, int ntot, int nin_grid, const float* ylat,
+                          const float* xlon) {
+  if (nin_grid > 0 || ntot <= nlearn) return;
+  float latmin = ylat[nlearn + 1], latmax = latmin;
+  float lonmin = xlon[nlearn + 1], lonmax = lonmin;
+  for (int i = nlearn + 2; i <= ntot; ++i) {
+    latmin = std::min(latmin, ylat[i]);
+    latmax = std::max(latmax, ylat[i]);
+    lonmin = std::min(lonmin, xlon[i]);
+    lonmax = std::max(lonmax, xlon[i]);
+  }
+  stop_job("no target event falls in a cell of the grid: the " + std::to_string(ntot - nlearn) +
+           " target events lie at latitudes " + num(latmin) + " to " + num(latmax) +
+           " and longitudes " + num(lonmin) + " to " + num(lonmax) +
+           ", the cells cover latitudes " + num(region.xlatmin) + " to " + num(region.xlatmax) +
+           " and longitudes " + num(region.xlonmin) + " to " + num(region.xlonmax) +
+           "; check that the grid's records give the latitude first, then the longitude, and "
+           "that the grid covers the events");
+}
+
 int step_g2(int first, int nlearn, int ntot, int ncells, backev_formula f, float sum_mu) {
   identify_cell(first, ntot, ncells, cat.xlon, cat.ylat, igr);
   float recip = 0.0f;
@@ -235,5 +256,7 @@ int step_g2(int first, int nlearn, int ntot, int ncells, backev_formula f, float
       ++outside;
     }
   }
-  return (ntot - nlearn) - outside;
+  const int nin_grid = (ntot - nlearn) - outside;
+  check_events_in_grid(nlearn, ntot, nin_grid);
+  return nin_grid;
 }

@@ -88,8 +88,15 @@ enum class backev_formula {
   A,  // (valcell/areacell) * (1/sum_mu), sum_mu formed here in cell order
   B,  // valcell/(areacell*sum_mu), sum_mu formed by the program
 };
+// A space-time job whose target events (rows nlearn+1..ntot of the
+// coordinate arrays, `cat` by default; at least one) all lie outside the
+// grid (nin_grid of them inside) has nothing to score: it stops (stop_job)
+// with the span of the events and of the cells.  Shared records: reads
+// `cat` and `region`.
+void check_events_in_grid(int nlearn, int ntot, int nin_grid, const float* ylat = cat.ylat,
+                          const float* xlon = cat.xlon);
 // identify_cell for rows first..ntot, then backev at the target rows inside
-// the grid; returns nin_grid, the number of target events inside the grid.
-// Shared records: reads `cat`, `grid` and `grid2`; writes `igr` and
-// `backev`.
+// the grid; returns nin_grid, the number of target events inside the grid,
+// after check_events_in_grid.  Shared records: reads `cat`, `grid`, `grid2`
+// and `region`; writes `igr` and `backev`.
 int step_g2(int first, int nlearn, int ntot, int ncells, backev_formula f, float sum_mu);

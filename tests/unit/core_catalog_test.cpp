@@ -205,7 +205,7 @@ TEST(ReadCatDeath, RecordsAfterTheEndOfTheWindowMustStayAfterIt) {
   const char* in_window = "2000 1 30 0 0 0.0 42.0 13.0 5.0 4.0";
   const disorder cases[] = {
       {"year typed 2033", "2033 1 25 0 0 0.0 42.0 13.0 5.0 4.0", in_window,
-       "line 2 \\(2033 1 25 0 0 0\\) at time 12078 lies after the end of the window at 40, and the "
+       "line 2 \\(2033 1 25 0 0 0\\) at time 12078 lies after the end of the period read at 40, and the "
        "later .*cat.txt, line 4 \\(2000 1 30 0 0 0\\) at time 29 falls back"},
       {"seconds 1e40", "2000 1 25 0 0 1e40 42.0 13.0 5.0 4.0", in_window,
        "line 2 \\(2000 1 25 0 0 inf\\) at time inf lies after"},
