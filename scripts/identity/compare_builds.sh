@@ -298,6 +298,20 @@ echo "A: $bin_a"
 echo "B: $bin_b"
 echo "clock: $shim at $clock_ms ms, TZ=UTC; ${#jobs[@]} jobs, $parallel at a time$([ $skipped -gt 0 ] && echo ", $skipped heavy skipped")"
 start=$(now)
+# An interrupt ends the jobs under way, with every program they started,
+# before the folders go.
+kill_tree() {
+  local child
+  for child in $(ps -o pid= --ppid "$1"); do kill_tree "$child"; done
+  kill -TERM "$1" 2> /dev/null
+}
+stop_all() {
+  local pid
+  for pid in $(jobs -p); do kill_tree "$pid"; done
+  wait
+  exit 130
+}
+trap stop_all INT TERM
 running=0
 for name in "${jobs[@]}"; do
   run_job "$name" &
