@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "library.h"
+#include "geometry.h"
+#include "grid.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 
 #include "bench_window.h"
 #include "etas.h"
+#include "geometry.h"
 #include "vfsa_internal.h"
 
 namespace {

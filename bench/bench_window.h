@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "catalog.h"
+#include "dates.h"
 #include "fio.h"
-#include "library.h"
+#include "grid.h"
 #include "shared.h"
 #include "worktables.h"
 

@@ -3,7 +3,7 @@
 #include "etas.h"
 #include "fio.h"
 #include "frame.h"
-#include "library.h"
+#include "grid.h"
 #include "scored_answers.h"
 #include "worktables.h"
 

@@ -4,10 +4,12 @@
 // events near the grid are scored.
 #include <string>
 
+#include "catalog.h"
 #include "etas.h"
 #include "fio.h"
 #include "frame.h"
-#include "library.h"
+#include "geometry.h"
+#include "grid.h"
 #include "scored_answers.h"
 #include "worktables.h"
 

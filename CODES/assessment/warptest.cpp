@@ -4,14 +4,16 @@
 // test about their mean and the Kolmogorov-Smirnov test against the unit
 // exponential law, and the expected number of target events is set beside
 // the observed one.
+#include "catalog.h"
 #include "etas.h"
 #include "fio.h"
 #include "frame.h"
-#include "library.h"
+#include "grid.h"
 #include "prob.h"
 #include "residuals.h"
 #include "scored_answers.h"
-#include "stats.h"
+#include "special_functions.h"
+#include "stattests.h"
 #include "worktables.h"
 
 namespace {
@@ -132,9 +134,7 @@ int main() {
   const warptest_answers a = read_answers();
   const bool spacetime = a.w.spacetime();
   int ncells = 0;
-  if (spacetime)
-    read_grid(a.gridfile, a.step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
-              grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
+  if (spacetime) ncells = read_grid(a.gridfile, a.step);
   close_unit(answers_unit);
 
   int nlearn = 0, ntarget = 0, ntot = 0;

@@ -7,8 +7,10 @@
 #include <array>
 #include <string_view>
 
+#include "catalog.h"
+#include "dates.h"
 #include "fio.h"
-#include "library.h"
+#include "grid.h"
 #include "units.h"
 
 namespace {

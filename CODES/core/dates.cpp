@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
+#include "dates.h"
 #include "fio.h"
-#include "library.h"
 
 namespace {
 

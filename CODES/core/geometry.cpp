@@ -13,7 +13,7 @@
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 
-#include "library.h"
+#include "geometry.h"
 
 namespace {
 

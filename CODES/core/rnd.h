@@ -1,9 +1,8 @@
 // The suite's own random-number generator: L'Ecuyer's combined
 // multiplicative congruential generator split into 32 virtual generators
 // (only generator 1 is drawn from), seeded with setall or, at the first
-// draw, from the clock; and Walker's alias table.  Arrays are 1-based.
-// Shared records: the generator routines read and write `globe`; ranf and
-// ignlgi read `iproc` (for the clock seed); alias touches none.
+// draw, from the clock.  Shared records: the generator routines read and
+// write `globe`; ranf and ignlgi read `iproc` (for the clock seed).
 #pragma once
 
 // Next uniform number in (0, 1) of the current generator.
@@ -27,8 +26,7 @@ bool qrgnsn(bool qvalue);
 // The first seed of a clock-seeded generator: the millisecond of the
 // clock plus 1, with the process rank folded in (rank * 1000 added).
 int clock_seed(int millisecond, int rank);
-// Current local date and time from the clock.
+// Current local date and time from the clock: the one place the suite reads
+// it (the clock seed of ranf above and the seed of the annealing search).
 void hms_current_hms(int& year, int& month, int& day, int& hour, int& minute, int& second,
                      int& millisecond);
-// Walker's alias table of the probabilities pr(1..n).
-void alias(const float* pr, int n, float* ralias, int* a);

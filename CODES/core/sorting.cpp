@@ -3,7 +3,8 @@
 // elements.
 #include <vector>
 
-#include "stats.h"
+#include "sorting.h"
+#include "stattests.h"
 
 void sort(int n, float* arr) {
   constexpr int m = 7;  // ranges with ir - l below this go to insertion

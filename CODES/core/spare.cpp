@@ -10,10 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "alias.h"
 #include "fio.h"
 #include "rnd.h"
 #include "shared.h"
-#include "stats.h"
+#include "sorting.h"
+#include "stattests.h"
 
 // ------------------------------------------------------------------ ignuin
 

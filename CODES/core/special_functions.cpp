@@ -6,7 +6,8 @@
 #include <limits>
 
 #include "fio.h"
-#include "stats.h"
+#include "special_functions.h"
+#include "stattests.h"
 
 namespace {
 // ln(n!) for n = 0..99, computed on demand; a negative entry is one not

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "stats.h"
+#include "sorting.h"
+#include "special_functions.h"
+#include "stattests.h"
 
 void ksone(float* x, int n, float (*cdf)(float), float& dks, float& prob) {
   sort(n, x);

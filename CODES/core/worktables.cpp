@@ -2,8 +2,10 @@
 
 #include <vector>
 
+#include "catalog.h"
 #include "fio.h"
-#include "library.h"
+#include "geometry.h"
+#include "grid.h"
 
 workdates_rec wdates;
 

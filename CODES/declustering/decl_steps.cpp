@@ -1,7 +1,7 @@
 #include "decl_steps.h"
 
 #include "frame.h"
-#include "library.h"
+#include "grid.h"
 #include "prob.h"
 #include "shared.h"
 
@@ -15,13 +15,6 @@ etas_answers answer_etas_params(bool spacetime) {
 void answer_cell_side(etas_answers& e) {
   e.step = answer_real("(a12 g15.4)", "STEP", "step");
   check_cell_side(answers_unit, e.step);
-}
-
-int read_decl_grid(const etas_answers& e) {
-  int ncells = 0;
-  read_grid(e.gridfile, e.step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
-            grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
-  return ncells;
 }
 
 void triggering_probabilities(bool spacetime, const etas_answers& e, float mag0, int nlearn,

@@ -4,14 +4,17 @@
 // the background and the background alone.
 #include <string>
 
+#include "alias.h"
+#include "catalog.h"
 #include "etas.h"
 #include "fio.h"
 #include "forecast_steps.h"
 #include "frame.h"
-#include "library.h"
+#include "grid.h"
 #include "mapmedian_median.h"
 #include "shared.h"
 #include "simulation.h"
+#include "spacefunc.h"
 #include "worktables.h"
 
 namespace {

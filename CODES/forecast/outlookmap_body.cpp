@@ -6,12 +6,15 @@
 
 #include <string>
 
+#include "alias.h"
+#include "catalog.h"
 #include "etas.h"
 #include "fio.h"
 #include "forecast_steps.h"
 #include "frame.h"
-#include "library.h"
+#include "grid.h"
 #include "simulation.h"
+#include "spacefunc.h"
 #include "worktables.h"
 
 namespace {

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "fio.h"
-#include "library.h"
+#include "geometry.h"
+#include "grid.h"
 #include "simulation.h"
+#include "spacefunc.h"
 
 namespace {
 

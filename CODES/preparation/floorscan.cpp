@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "catalog.h"
+#include "dates.h"
 #include "fio.h"
 #include "frame.h"
-#include "library.h"
+#include "grid.h"
 
 void mle_bvalue(int n, const float* mag, float xmc, float dm, float& b, float& sig1, float& sig2);
 

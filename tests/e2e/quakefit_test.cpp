@@ -5,8 +5,11 @@
 #include <sstream>
 #include <vector>
 
+#include "catalog.h"
+#include "dates.h"
 #include "e2e_util.h"
-#include "library.h"
+#include "geometry.h"
+#include "grid.h"
 
 namespace {
 using e2e::workdir;

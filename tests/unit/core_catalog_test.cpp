@@ -6,9 +6,11 @@
 #include <cmath>
 #include <string>
 
+#include "catalog.h"
 #include "core_testutil.h"
+#include "dates.h"
 #include "fio.h"
-#include "library.h"
+#include "grid.h"
 
 namespace {
 

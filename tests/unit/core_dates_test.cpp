@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "library.h"
+#include "dates.h"
 
 namespace {
 

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "library.h"
+#include "geometry.h"
+#include "grid.h"
 #include "test_text.h"
 
 namespace {

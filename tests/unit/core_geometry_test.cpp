@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "library.h"
+#include "geometry.h"
+#include "grid.h"
 #include "test_text.h"
 
 namespace {

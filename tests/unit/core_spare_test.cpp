@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "alias.h"
 #include "core_testutil.h"
 #include "fio.h"
 #include "rnd.h"

@@ -9,7 +9,7 @@
 #include "core_testutil.h"
 #include "fio.h"
 #include "frame.h"
-#include "library.h"
+#include "grid.h"
 #include "worktables.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "alias.h"
 #include "prob.h"
 #include "rnd.h"
 #include "shared.h"

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "alias.h"
 #include "rnd.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "alias.h"
 #include "rnd.h"
 
 namespace {

@@ -12,10 +12,13 @@
 #include <cstring>
 #include <vector>
 
+#include "alias.h"
 #include "etas.h"
-#include "library.h"
+#include "geometry.h"
+#include "grid.h"
 #include "rnd.h"
 #include "simulation.h"
+#include "spacefunc.h"
 
 namespace {
 

@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "alias.h"
 #include "fio.h"
-#include "library.h"
+#include "geometry.h"
+#include "grid.h"
 #include "rnd.h"
 #include "simulation.h"
+#include "spacefunc.h"
 #include "test_files.h"
 
 namespace {

@@ -8,8 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "library.h"
+#include "geometry.h"
+#include "grid.h"
 #include "simulation.h"
+#include "spacefunc.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "stats.h"
+#include "sorting.h"
+#include "stattests.h"
 
 namespace {
 

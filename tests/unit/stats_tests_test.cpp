@@ -7,7 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "stats.h"
+#include "sorting.h"
+#include "special_functions.h"
+#include "stattests.h"
 
 namespace {
 

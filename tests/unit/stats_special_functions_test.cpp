@@ -4,7 +4,8 @@
 
 #include <cmath>
 
-#include "stats.h"
+#include "special_functions.h"
+#include "stattests.h"
 
 namespace {
 
