@@ -30,21 +30,18 @@ inline window_answers answer_loglik_window() {
 
 // The parameters of the scored model into xpar[1..5] (mu, k, p, c, alpha)
 // and, in the space-time model, xpar[6..8] (d, q, gamma), each echoed
-// "(a12 g15.4)" under its name and a blank; p and q are made 1.000001 and
-// 1.001 after their echoes.
+// "(a12 g15.4)" under its name and a blank and checked (check_param); p and
+// q are made 1.000001 and 1.001 after their echoes.
 inline void answer_scored_params(float* xpar, bool spacetime) {
-  auto param = [](const char* label, const char* what) {
-    return answer_real("(a12 g15.4)", label, what);
-  };
-  xpar[1] = param("mu ", "mu");
-  xpar[2] = param("k ", "k");
-  xpar[3] = fix_p(param("p ", "p"));
-  xpar[4] = param("c ", "c");
-  xpar[5] = param("alpha ", "alpha");
+  xpar[1] = answer_param("mu ", "mu");
+  xpar[2] = answer_param("k ", "k");
+  xpar[3] = fix_p(answer_param("p ", "p"));
+  xpar[4] = answer_param("c ", "c");
+  xpar[5] = answer_param("alpha ", "alpha");
   if (!spacetime) return;
-  xpar[6] = param("d ", "d");
-  xpar[7] = fix_q(param("q ", "q"));
-  xpar[8] = param("gamma ", "gamma");
+  xpar[6] = answer_param("d ", "d");
+  xpar[7] = fix_q(answer_param("q ", "q"));
+  xpar[8] = answer_param("gamma ", "gamma");
 }
 
 // The background grid into `grid`, `grid2` and `region`; the sum of its

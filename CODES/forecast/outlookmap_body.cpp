@@ -65,7 +65,7 @@ outlook_answers read_answers() {
   check_magmax(answers_unit, par.mag0, par.magmax);
   o.mag0_for = real_f("mag0 FOR", "mag0_for");
   if (o.learn) o.w.depthmax = real_f("depthmax", "depthmax");
-  par.bvalue = answer_real("(a12 g15.4)", "bvalue", "bvalue");
+  par.bvalue = answer_param("bvalue", "bvalue");
   answer_time_params(par.mu, par.k, par.p, par.c, par.alpha);
   if (o.w.spacetime()) {
     answer_space_params(par.d, par.q, par.gamma);

@@ -55,9 +55,9 @@ TEST(Latlonmesh, UnusableBoxStopsBeforeWriting) {
       {"too_many_cells", "0.001\n40 41 10 11\n", "more than the 100000 a grid may hold"},
       // 320 x 320 = 102400 cells (sums exact in binary), each side below the limit.
       {"too_many_by_product", "0.25\n0 80 0 80\n", "gives 102400 cells"},
-      // 1e40 overflows the single-precision step.
+      // 1e40 overflows the single-precision step: no answer may.
       {"infinite_step", "1e40\n40 41 10 11\n",
-       "input_GRID.txt, line 1: step cell inf is not a finite number"},
+       "input_GRID.txt, line 1: expected a finite real number for step cell, found '1e40'"},
   };
   for (const bad_box& c : cases) {
     e2e::workdir w(std::string("latlonmesh_") + c.name);
