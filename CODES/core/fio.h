@@ -159,7 +159,8 @@ void write_raw(int unit, std::string_view text);
 // A real for a message: the shortest decimal form that reads back as the
 // same single-precision value ("0.1", "3", "1e-05", "inf").
 std::string num(float v);
-// A text read from a file, for a message: control bytes and bytes that are
-// no UTF-8 are written as \xNN, and a text longer than `limit` bytes is cut
-// there and ends with "...".
+// A text read from a file, for a message: control bytes, bytes that are no
+// UTF-8 and the characters that print as nothing (a byte-order mark, a
+// zero-width space) are written byte by byte as \xNN, and a text longer
+// than `limit` bytes is cut there and ends with "...".
 std::string shown(std::string_view text, std::size_t limit = std::string_view::npos);

@@ -328,6 +328,18 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
     if (byte(i + j) < 0x80 || byte(i + j) > 0xBF) return 0;
   return n;
 }
+// The characters that print as nothing or move the text: the C1 controls,
+// the zero-width characters and direction marks, the line and paragraph
+// separators, the byte-order mark.  Their bytes are shown escaped.
+bool invisible(std::string_view ch) {
+  const auto b = [&](std::size_t j) { return static_cast<unsigned char>(ch[j]); };
+  if (ch.size() == 2) return b(0) == 0xC2 && b(1) < 0xA0;
+  if (ch.size() != 3) return false;
+  if (b(0) == 0xEF) return b(1) == 0xBB && b(2) == 0xBF;
+  if (b(0) != 0xE2) return false;
+  if (b(1) == 0x80) return (b(2) >= 0x8B && b(2) <= 0x8F) || (b(2) >= 0xA8 && b(2) <= 0xAE);
+  return b(1) == 0x81 && b(2) >= 0xA0 && b(2) <= 0xAF;
+}
 }  // namespace
 
 std::string shown(std::string_view text, std::size_t limit) {
@@ -339,7 +351,8 @@ std::string shown(std::string_view text, std::size_t limit) {
     if (c >= 0x20 && c < 0x7F) {
       out += static_cast<char>(c);
       ++i;
-    } else if (const std::size_t n = c >= 0x80 ? utf8_length(text, i) : 0) {
+    } else if (const std::size_t n = c >= 0x80 ? utf8_length(text, i) : 0;
+               n != 0 && !invisible(text.substr(i, n))) {
       out.append(text.substr(i, n));
       i += n;
     } else {
