@@ -10,17 +10,7 @@
 #include <vector>
 
 #include "fio.h"
-
-namespace fio_detail {
-struct line_view {
-  const char* data;
-  std::size_t size;
-  long number;
-  const std::string* file;
-  bool answers;
-};
-bool next_line(int unit, line_view& out);
-}  // namespace fio_detail
+#include "fio_detail.h"
 
 namespace {
 
@@ -135,8 +125,9 @@ bool starts_number(const char* p, const char* end) {
 }
 
 // Values of one line into items[k..]; returns the index after the last
-// item filled.  `single`: the read wants one value.  On an answers line,
-// a real must be finite.
+// item filled, k itself when the line holds no value (the caller tells
+// from that whether the line gave one).  `single`: the read wants one
+// value.  On an answers line, a real must be finite.
 //
 // A comma between two digits with no blank beside it ("2,7") separates two
 // values; on a line whose values are otherwise separated by blanks, or read

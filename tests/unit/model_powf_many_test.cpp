@@ -4,26 +4,17 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <vector>
 
 #include "etas.h"
 #include "powf_many.h"
+#include "test_text.h"
 
 namespace {
 
-uint32_t bits(float x) {
-  uint32_t b;
-  std::memcpy(&b, &x, 4);
-  return b;
-}
-
-float from_bits(uint32_t b) {
-  float x;
-  std::memcpy(&x, &b, 4);
-  return x;
-}
+using testtext::bits;
+using testtext::from_bits;
 
 // Times from 1e-5 to 1e5 days (log-uniform, bit patterns spread over the
 // range) and squared distances of the same span, then the edges: zeros,
@@ -165,8 +156,8 @@ TEST(PowfManyPath, IntensityIsTheSameOnEveryPath) {
     powf_many_use(pc.path);
     std::vector<uint32_t> got;
     for (float tt : {0.5f, 10.0f, 333.3f, 1500.0f, 2100.0f})
-      got.push_back(
-          bits(intensity_trigg_etas_t(cat.t, tt, 0.02f, 1.1f, 0.01f, 1.5f, cat.xmag, 2.0f)));
+      got.push_back(bits(
+          intensity_trigg_etas_t(cat.t, tt, {0.0f, 0.02f, 1.1f, 0.01f, 1.5f}, cat.xmag, 2.0f)));
     if (want.empty()) want = got;
     EXPECT_EQ(got, want) << pc.name;
   }
