@@ -123,10 +123,13 @@ void select_near_grid(int ncells, float step, int& nlearn, int& ntarget) {
       cat.xlon[row] = xlon0[sel[m]];
     }
   }
+  const int nlearn_read = nlearn;
   nlearn = nsel1;
   ntarget = nsel2;
   wfree(ilog, "events LEARNING selected", nlearn);
   wfree(ilog, "events TARGET selected", ntarget);
+  // No target event near the grid is none inside it.
+  if (nsel2 == 0) check_events_in_grid(nlearn_read, ntot, 0, ylat0, xlon0);
 }
 
 // What every evaluation of the nested scans shares.
