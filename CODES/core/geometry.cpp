@@ -5,6 +5,9 @@
 // 6367 km, in single precision.
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 // GCC 12's AVX-512 intrinsics pass a deliberately undefined source operand,
 // which its own -Wuninitialized reports inside the header.
@@ -13,6 +16,7 @@
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 
+#include "forced_path.h"
 #include "geometry.h"
 
 namespace {
@@ -84,8 +88,10 @@ __attribute__((target("avx512f"))) inline __m512d lin(__m512d u, double c0, doub
 // Eight distances from a at once, the lanes the rounding test of dist_pre
 // decides for the near-point series (bit m of the result); the others are
 // left to dist_pre.  Every operation is the one of dist_pre, in its order.
-__attribute__((target("avx512f"))) unsigned dist8(const dist_point& a, const dist_point* b,
-                                                  float* out) {
+// (Kept out of line: inlined, the undefined source operands of the
+// gathers would draw -Wmaybe-uninitialized at the caller.)
+__attribute__((target("avx512f"), noinline)) unsigned dist8(const dist_point& a,
+                                                            const dist_point* b, float* out) {
   constexpr int stride = sizeof(dist_point) / sizeof(double);
   const __m256i idx =
       _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(stride));
@@ -135,23 +141,179 @@ __attribute__((target("avx512f"))) unsigned dist8(const dist_point& a, const dis
   return static_cast<unsigned>(near & sure & static_cast<__mmask8>(~same));
 }
 
-const bool has_avx512 = [] {
+// The eight-lane rows; undecided lanes go to dist_pre.
+__attribute__((target("avx512f"))) void row8(const dist_point& a, const dist_point* b, int n,
+                                             float* out) {
+  int m = 0;
+  for (; m + 8 <= n; m += 8) {
+    const unsigned done = dist8(a, b + m, out + m);
+    if (done != 0xffu)
+      for (int l = 0; l < 8; ++l)
+        if (!(done >> l & 1)) out[m + l] = dist_pre(a, b[m + l]);
+  }
+  for (; m < n; ++m) out[m] = dist_pre(a, b[m]);
+  _mm256_zeroupper();
+}
+
+// ------------------------------------------------------------- AVX2
+// c0 + u c1 in four lanes.
+__attribute__((target("avx2"))) inline __m256d lin4(__m256d u, double c0, double c1) {
+  return _mm256_add_pd(_mm256_set1_pd(c0), _mm256_mul_pd(u, _mm256_set1_pd(c1)));
+}
+
+// The point as six doubles: the two float coordinates, r, x, y, z, n2.
+static_assert(sizeof(dist_point) == 6 * sizeof(double) && offsetof(dist_point, lat) == 0 &&
+                  offsetof(dist_point, lon) == 4 && offsetof(dist_point, r) == 8 &&
+                  offsetof(dist_point, x) == 16 && offsetof(dist_point, y) == 24 &&
+                  offsetof(dist_point, z) == 32 && offsetof(dist_point, n2) == 40,
+              "the four-lane distances read dist_point as six doubles");
+
+// Four lanes of everything dist_pre computes for the points b[0..3]:
+// the cosine, the mean radius, the single-precision near-point distance,
+// and (bit m) the lanes the rounding test decides for that distance.
+// Every operation is the one of dist_pre, in its order (no fused
+// multiply-adds).  The points are read with four plain loads and put in
+// lanes by permutations.
+struct lanes4 {
+  __m256d c, rr;
+  __m128 f;
+  unsigned done;
+};
+
+__attribute__((target("avx2"))) inline lanes4 dist4(const dist_point& a, const dist_point* b) {
+  const double* q = reinterpret_cast<const double*>(b);
+  const __m256d p0 = _mm256_loadu_pd(q), p1 = _mm256_loadu_pd(q + 6);
+  const __m256d p2 = _mm256_loadu_pd(q + 12), p3 = _mm256_loadu_pd(q + 18);
+  const __m256d t0 = _mm256_unpacklo_pd(p0, p1), t1 = _mm256_unpackhi_pd(p0, p1);
+  const __m256d t2 = _mm256_unpacklo_pd(p2, p3), t3 = _mm256_unpackhi_pd(p2, p3);
+  const __m256d latlon = _mm256_permute2f128_pd(t0, t2, 0x20);
+  const __m256d br = _mm256_permute2f128_pd(t1, t3, 0x20);
+  const __m256d bx = _mm256_permute2f128_pd(t0, t2, 0x31);
+  const __m256d by = _mm256_permute2f128_pd(t1, t3, 0x31);
+  const __m256d zn02 =
+      _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(q + 4)), _mm_loadu_pd(q + 16), 1);
+  const __m256d zn13 =
+      _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(q + 10)), _mm_loadu_pd(q + 22), 1);
+  const __m256d bz = _mm256_unpacklo_pd(zn02, zn13);
+  const __m256d bn2 = _mm256_unpackhi_pd(zn02, zn13);
+  // Points at the same coordinates (compared as floats, as dist_pre does)
+  // are left to dist_pre: a distance of 0.
+  const __m256 eq = _mm256_cmp_ps(
+      _mm256_castpd_ps(latlon),
+      _mm256_setr_ps(a.lat, a.lon, a.lat, a.lon, a.lat, a.lon, a.lat, a.lon), _CMP_EQ_OQ);
+  const unsigned same = static_cast<unsigned>(
+      _mm256_movemask_pd(_mm256_castps_pd(_mm256_and_ps(eq, _mm256_permute_ps(eq, 0xb1)))));
+  const __m256d dot = _mm256_add_pd(
+      _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(a.x), bx), _mm256_mul_pd(_mm256_set1_pd(a.y), by)),
+      _mm256_mul_pd(_mm256_set1_pd(a.z), bz));
+  lanes4 v;
+  v.c = _mm256_div_pd(dot, _mm256_sqrt_pd(_mm256_mul_pd(_mm256_set1_pd(a.n2), bn2)));
+  const unsigned near = static_cast<unsigned>(
+      _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(v.c, _mm256_set1_pd(0.99), _CMP_GT_OQ),
+                                       _mm256_cmp_pd(v.c, _mm256_set1_pd(1.0), _CMP_LT_OQ))));
+  v.rr = _mm256_sqrt_pd(_mm256_mul_pd(_mm256_set1_pd(a.r), br));
+  const __m256d u = _mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), v.c), _mm256_set1_pd(0.5));
+  const __m256d u2 = _mm256_mul_pd(u, u), u4 = _mm256_mul_pd(u2, u2);
+  const __m256d p = _mm256_add_pd(
+      _mm256_add_pd(lin4(u, 1.0, 1.0 / 6.0), _mm256_mul_pd(u2, lin4(u, 3.0 / 40.0, 5.0 / 112.0))),
+      _mm256_mul_pd(
+          u4,
+          _mm256_add_pd(_mm256_add_pd(lin4(u, 35.0 / 1152.0, 63.0 / 2816.0),
+                                      _mm256_mul_pd(u2, lin4(u, 231.0 / 13312.0, 143.0 / 10240.0))),
+                        _mm256_mul_pd(u4, _mm256_set1_pd(6435.0 / 557056.0)))));
+  const __m256d acos_c = _mm256_mul_pd(_mm256_set1_pd(2.0), _mm256_mul_pd(_mm256_sqrt_pd(u), p));
+  const __m256d approx = _mm256_mul_pd(v.rr, acos_c);
+  v.f = _mm256_cvtpd_ps(approx);
+  const __m128 flo = _mm256_cvtpd_ps(_mm256_mul_pd(approx, _mm256_set1_pd(1.0 - 0x1p-40)));
+  const __m128 fhi = _mm256_cvtpd_ps(_mm256_mul_pd(approx, _mm256_set1_pd(1.0 + 0x1p-40)));
+  const unsigned sure = static_cast<unsigned>(
+      _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(flo, v.f), _mm_cmpeq_ps(fhi, v.f))));
+  v.done = near & sure & ~same & 0xfu;
+  return v;
+}
+
+// The four-lane rows.  A lane the test leaves undecided takes the
+// library's acos of its cosine, as dist_pre does there; a lane at the
+// same coordinates, or whose cosine dist_pre clamps, goes to dist_pre.
+__attribute__((target("avx2"))) void row4(const dist_point& a, const dist_point* b, int n,
+                                          float* out) {
+  int m = 0;
+  for (; m + 4 <= n; m += 4) {
+    const lanes4 v = dist4(a, b + m);
+    _mm_storeu_ps(out + m, v.f);
+    if (v.done != 0xfu) {
+      alignas(32) double c[4], rr[4];
+      _mm256_store_pd(c, v.c);
+      _mm256_store_pd(rr, v.rr);
+      for (int l = 0; l < 4; ++l)
+        if (!(v.done >> l & 1)) {
+          const dist_point& q = b[m + l];
+          const bool same = a.lat == q.lat && a.lon == q.lon;
+          out[m + l] = !same && c[l] >= -1.0 && c[l] < 1.0
+                           ? static_cast<float>(rr[l] * std::acos(c[l]))
+                           : dist_pre(a, q);
+        }
+    }
+  }
+  for (; m < n; ++m) out[m] = dist_pre(a, b[m]);
+  _mm256_zeroupper();
+}
+
+bool cpu_has(dist_path path) {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") != 0;
+  switch (path) {
+    case dist_path::avx512:
+      return __builtin_cpu_supports("avx512f") != 0;
+    case dist_path::avx2:
+      return __builtin_cpu_supports("avx2") != 0;
+    default:
+      return true;
+  }
+}
+
+const bool has_avx512 = cpu_has(dist_path::avx512);
+const bool has_avx2 = cpu_has(dist_path::avx2);
+dist_path row_path = has_avx512 ? dist_path::avx512 : has_avx2 ? dist_path::avx2 : dist_path::plain;
+
+bool take(dist_path path) {
+  if (!cpu_has(path)) return false;
+  row_path = path != dist_path::automatic ? path
+             : has_avx512                 ? dist_path::avx512
+             : has_avx2                   ? dist_path::avx2
+                                          : dist_path::plain;
+  return true;
+}
+
+// ETAS_DIST_PATH=avx512, avx2 or plain in the environment starts a program
+// on that path, so that a whole run can be compared with the path of
+// another processor.  A path this processor does not have stops the
+// program: a comparison must not pass on a path that never ran.
+const path_name<dist_path> path_names[] = {{"automatic", dist_path::automatic},
+                                           {"avx512", dist_path::avx512},
+                                           {"avx2", dist_path::avx2},
+                                           {"plain", dist_path::plain}};
+const bool path_from_environment = [] {
+  take_path_from_environment("ETAS_DIST_PATH", path_names, take);
+  return true;
 }();
 }  // namespace
 
 void dist_row(const dist_point& a, const dist_point* b, int n, float* out) {
-  int m = 0;
-  if (has_avx512)
-    for (; m + 8 <= n; m += 8) {
-      const unsigned done = dist8(a, b + m, out + m);
-      if (done != 0xffu)
-        for (int l = 0; l < 8; ++l)
-          if (!(done >> l & 1)) out[m + l] = dist_pre(a, b[m + l]);
-    }
-  for (; m < n; ++m) out[m] = dist_pre(a, b[m]);
+  switch (row_path) {
+    case dist_path::avx512:
+      row8(a, b, n, out);
+      return;
+    case dist_path::avx2:
+      row4(a, b, n, out);
+      return;
+    default:
+      for (int m = 0; m < n; ++m) out[m] = dist_pre(a, b[m]);
+  }
 }
+
+bool dist_row_use(dist_path path) { return take(path); }
+
+bool dist_path_available(dist_path path) { return cpu_has(path); }
 
 float dist(float lat1, float lon1, float lat2, float lon2) {
   return dist_pre(dist_prepare(lat1, lon1), dist_prepare(lat2, lon2));
