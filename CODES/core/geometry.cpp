@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 
 // GCC 12's AVX-512 intrinsics pass a deliberately undefined source operand,
 // which its own -Wuninitialized reports inside the header.
@@ -161,6 +163,45 @@ __attribute__((target("avx2"))) inline __m256d lin4(__m256d u, double c0, double
   return _mm256_add_pd(_mm256_set1_pd(c0), _mm256_mul_pd(u, _mm256_set1_pd(c1)));
 }
 
+// k[0] + z k[1] + z^2 k[2] + ... by Horner's rule, in four lanes.
+__attribute__((target("avx2"))) inline __m256d horner4(__m256d z, std::initializer_list<double> k) {
+  const double* c = std::data(k) + k.size() - 1;
+  __m256d r = _mm256_set1_pd(*c);
+  while (c-- != std::data(k)) r = _mm256_add_pd(_mm256_set1_pd(*c), _mm256_mul_pd(z, r));
+  return r;
+}
+
+// asin(s) = s + s R(z) for |s| <= 0.5, z = s*s: the rational approximation
+// of R of Sun's fdlibm (error below 2^-58 on that range).
+__attribute__((target("avx2"))) inline __m256d asin_small(__m256d s, __m256d z) {
+  const __m256d num =
+      _mm256_mul_pd(z, horner4(z, {1.66666666666666657415e-01, -3.25565818622400915405e-01,
+                                   2.01212532134862925881e-01, -4.00555345006794114027e-02,
+                                   7.91534994289814532176e-04, 3.47933107596021167570e-05}));
+  const __m256d den = horner4(z, {1.0, -2.40339491173441421878e+00, 2.02094576023350569471e+00,
+                                  -6.88283971605453293030e-01, 7.70381505559019352791e-02});
+  return _mm256_add_pd(s, _mm256_mul_pd(s, _mm256_div_pd(num, den)));
+}
+
+// acos(c) for -1 <= c <= 1 in four lanes: pi/2 - asin(c) for |c| <= 1/2,
+// 2 asin(sqrt((1 - c)/2)) above, pi - 2 asin(sqrt((1 + c)/2)) below (1 - |c|
+// exact there).  Relative error a few units in the last place: for the
+// rounding test of dist_pre, never for a value kept as it is.
+__attribute__((target("avx2"))) inline __m256d acos4(__m256d c) {
+  const __m256d half = _mm256_set1_pd(0.5);
+  const __m256d ac = _mm256_andnot_pd(_mm256_set1_pd(-0.0), c);
+  const __m256d big = _mm256_cmp_pd(ac, half, _CMP_GT_OQ);
+  const __m256d zb = _mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), ac), half);
+  const __m256d z = _mm256_blendv_pd(_mm256_mul_pd(c, c), zb, big);
+  const __m256d s = _mm256_blendv_pd(c, _mm256_sqrt_pd(zb), big);
+  const __m256d as = asin_small(s, z);
+  const double pi = 3.141592653589793, pi2 = 1.5707963267948966;
+  const __m256d twice = _mm256_add_pd(as, as);
+  const __m256d far_side = _mm256_blendv_pd(twice, _mm256_sub_pd(_mm256_set1_pd(pi), twice),
+                                            _mm256_cmp_pd(c, _mm256_setzero_pd(), _CMP_LT_OQ));
+  return _mm256_blendv_pd(_mm256_sub_pd(_mm256_set1_pd(pi2), as), far_side, big);
+}
+
 // The point as six doubles: the two float coordinates, r, x, y, z, n2.
 static_assert(sizeof(dist_point) == 6 * sizeof(double) && offsetof(dist_point, lat) == 0 &&
                   offsetof(dist_point, lon) == 4 && offsetof(dist_point, r) == 8 &&
@@ -221,14 +262,22 @@ __attribute__((target("avx2"))) inline lanes4 dist4(const dist_point& a, const d
           _mm256_add_pd(_mm256_add_pd(lin4(u, 35.0 / 1152.0, 63.0 / 2816.0),
                                       _mm256_mul_pd(u2, lin4(u, 231.0 / 13312.0, 143.0 / 10240.0))),
                         _mm256_mul_pd(u4, _mm256_set1_pd(6435.0 / 557056.0)))));
-  const __m256d acos_c = _mm256_mul_pd(_mm256_set1_pd(2.0), _mm256_mul_pd(_mm256_sqrt_pd(u), p));
+  __m256d acos_c = _mm256_mul_pd(_mm256_set1_pd(2.0), _mm256_mul_pd(_mm256_sqrt_pd(u), p));
+  // Far points (-1 <= c <= 0.99), where dist_pre takes the library's acos:
+  // an approximation within a few units in the last place under the same
+  // rounding test, so that only the pairs the test cannot vouch for pay
+  // for the library's acos.
+  const __m256d farv = _mm256_and_pd(_mm256_cmp_pd(v.c, _mm256_set1_pd(0.99), _CMP_LE_OQ),
+                                     _mm256_cmp_pd(v.c, _mm256_set1_pd(-1.0), _CMP_GE_OQ));
+  const unsigned far = static_cast<unsigned>(_mm256_movemask_pd(farv));
+  if (far) acos_c = _mm256_blendv_pd(acos_c, acos4(v.c), farv);
   const __m256d approx = _mm256_mul_pd(v.rr, acos_c);
   v.f = _mm256_cvtpd_ps(approx);
   const __m128 flo = _mm256_cvtpd_ps(_mm256_mul_pd(approx, _mm256_set1_pd(1.0 - 0x1p-40)));
   const __m128 fhi = _mm256_cvtpd_ps(_mm256_mul_pd(approx, _mm256_set1_pd(1.0 + 0x1p-40)));
   const unsigned sure = static_cast<unsigned>(
       _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(flo, v.f), _mm_cmpeq_ps(fhi, v.f))));
-  v.done = near & sure & ~same & 0xfu;
+  v.done = (near | far) & sure & ~same & 0xfu;
   return v;
 }
 
