@@ -83,8 +83,8 @@ class ForcedPath : public testing::TestWithParam<forced_path> {};
 TEST_P(ForcedPath, WritesTheStoredBytes) {
   const forced_path& p = GetParam();
   if (!processor_has(p.feature))
-    GTEST_SKIP() << p.variable << "=" << p.path << " cannot run here: this processor has no "
-                 << p.feature;
+    GTEST_SKIP() << "processor: " << p.variable << "=" << p.path
+                 << " cannot run here, this processor has no " << p.feature;
   const bool distances = std::string(p.variable) == "ETAS_DIST_PATH";
   for (const path_run& r : runs) {
     if (distances && !r.spacetime) continue;  // no distance is computed

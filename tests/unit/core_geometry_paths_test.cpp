@@ -34,8 +34,8 @@ class DistRowPath : public testing::TestWithParam<path_case> {
  protected:
   void SetUp() override {
     if (!dist_row_use(GetParam().path))
-      GTEST_SKIP() << "the " << GetParam().name << " path cannot run here: this processor has no "
-                   << GetParam().needs;
+      GTEST_SKIP() << "processor: the " << GetParam().name
+                   << " path cannot run here, this processor has no " << GetParam().needs;
   }
   void TearDown() override { dist_row_use(dist_path::automatic); }
 

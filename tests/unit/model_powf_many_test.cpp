@@ -101,8 +101,8 @@ class PowfMany : public testing::TestWithParam<path_case> {
  protected:
   void SetUp() override {
     if (!powf_many_use(GetParam().path))
-      GTEST_SKIP() << "the " << GetParam().name << " path cannot run here: this processor has no "
-                   << needs(GetParam().path);
+      GTEST_SKIP() << "processor: the " << GetParam().name
+                   << " path cannot run here, this processor has no " << needs(GetParam().path);
   }
   void TearDown() override { powf_many_use(powf_path::automatic); }
 };
