@@ -194,8 +194,11 @@ std::size_t take_line(const line_view& line, std::string_view what, std::span<co
     at_line(line, quoted(both) + " for " + item_name(what, names, pair_item) +
                       ": a comma separates values here, so " + quoted(both) +
                       " is the two values " + shown(first, token_shown) + " and " +
-                      shown(second, token_shown) + "; write a decimal point in a number, as " +
-                      shown(first, token_shown) + "." + shown(second, token_shown));
+                      shown(second, token_shown) +
+                      (std::holds_alternative<int*>(items[pair_item])
+                           ? std::string("; write a whole number without a comma")
+                           : "; write a decimal point in a number, as " +
+                                 shown(first, token_shown) + "." + shown(second, token_shown)));
   }
   return k;
 }

@@ -306,6 +306,16 @@ INSTANTIATE_TEST_SUITE_P(
         answer_fault_case{"fitcheck_second", "fitcheck", "fitcheck", "input_time.txt",
                           "input_LTEST.txt", 9, "2000 1 1 0 0 0,5", 9, "'0,5' for tstart",
                           "fitcheck.txt"},
+        // Bytes of a binary file in a message are escaped.
+        answer_fault_case{"fitscore_binary", "fitscore", "fitscore", "input_space.txt",
+                          "input_LOGLIK.txt", 4, "\x01\xfe\xff", 4,
+                          "expected a real number for mag0, found '\\x01\\xfe\\xff'", "LOGLIK.txt"},
+        // A name longer than its answer's width is cut there; when the cut
+        // name cannot be opened the message says so.
+        answer_fault_case{"floorscan_cut_name", "floorscan", "floorscan", "input_miyagi.txt",
+                          "inputb.txt", 1,
+                          "miyagi_____________________________________________.txt", 1,
+                          "the name was cut to its first 50 characters", "report.txt"},
         answer_fault_case{"kintree_nrun", "kintree", "kintree", nullptr, "input_KT.txt", 1, "1,5",
                           1, comma, "KTTOT.txt"},
         answer_fault_case{"latlonmesh_step", "latlonmesh", "kintree", nullptr, "input_GRID.txt", 1,
@@ -397,6 +407,23 @@ TEST(ReadingFiles, ByteOrderMarksAndCommaSeparatedRecords) {
     if (plain.empty()) plain = out;
     EXPECT_EQ(out, plain) << v.name;
   }
+}
+
+// A catalogue name longer than the 100 characters fitscore reads of it is
+// cut there (kept); the file of the cut name missing, the message says so.
+TEST(ReadingFiles, ACutCatalogueNameSaysItWasCut) {
+  workdir w("reading_cut_name");
+  const std::string name = std::string(96, 'c') + "_catalog.txt";
+  w.copy_data_as("fitscore/catalog.txt", name);
+  w.copy_data("fitscore", {"grid.txt"});
+  w.write("input_LOGLIK.txt", e2e::with_line(e2e::expected("fitscore/input_space.txt"), 3, name));
+  EXPECT_EQ(w.run_program("fitscore"), status_input);
+  EXPECT_NE(w.read("stderr.txt")
+                .find("error: cannot open file '" + name.substr(0, 100) +
+                      "' (status old): No such file or directory; the name was "
+                      "cut to its first 100 characters"),
+            std::string::npos)
+      << w.read("stderr.txt");
 }
 
 // A decimal comma in a catalogue or grid record whose values are
