@@ -3,6 +3,7 @@
 // condensed into the median-based and the mean-based maps, the map without
 // the background and the background alone.
 #include <string>
+#include <string_view>
 
 #include "alias.h"
 #include "catalog.h"
@@ -76,7 +77,8 @@ float ask_real(const char* question, const char* what) {
   return v;
 }
 
-// Answers 1 to 22; p and q are used as answered.
+// Answers 1 to 22; p and q are used as answered.  The parameters are
+// checked (check_param).
 median_answers read_answers() {
   median_answers m;
   logic.ispacetime = m.w.ispacetime = answer_spacetime();
@@ -92,7 +94,21 @@ median_answers read_answers() {
   m.mag0_for = ask_real("threshold magnitude forecast", "mag0_for");
   m.w.depthmax = ask_real("maximum depth", "depthmax");
 
-  auto param = [](const char* label, float& v) { v = answer_real_free(label, label); };
+  // Each checked as answered.  This program fixes neither p nor q, so a p
+  // of 1 would divide the Omori integral by p - 1 = 0 and a q of 1 would
+  // make every spatial kernel 0.
+  auto param = [](const char* label, float& v) {
+    v = answer_real_free(label, label);
+    check_param(answers_unit, label, v);
+    if (v == 1.0f && (label == std::string_view("p") || label == std::string_view("q")))
+      answer_fault(
+          answers_unit,
+          std::string(label) + " is 1, which this program uses as answered: " +
+              (label == std::string_view("p")
+                   ? "the Omori integral divides by p - 1; give 1.000001 for p = 1"
+                   : "the spatial kernel has the factor q - 1 and would be 0 everywhere; give "
+                     "1.001 for q = 1"));
+  };
   param("bvalue", par.bvalue);
   param("mu", par.mu);
   param("k", par.k);
@@ -122,6 +138,7 @@ forecast_cells build_cells(const median_answers& m) {
   g.ncells = read_forecast_grid(gridfile, m.step);
   answer_subcells(g, m.step);
   assign_spacefunc(par, kernel_rmax_km, par.mag0, par.magmax, kernel_dm, rdist_func);
+  g.rdist_func = rdist_func;
   wfree(ilog, "sum_mu", cell_shares(g.ncells, pr, ralias, alt));
   return g;
 }
@@ -132,8 +149,7 @@ forecast_cells build_cells(const median_answers& m) {
 int read_learning_events(const median_answers& m) {
   if (!m.learn) return 0;
   const window_answers& w = m.w;
-  const int nlearn = read_learning(w.catfile, w.itimeunit, w.year0, w.mag0, w.depthmax, w.tlearn,
-                                   w.tstart, learning_variant{.log_label = "ntot LEARNING PHASE"});
+  const int nlearn = read_learning(w, learning_variant{.log_label = "ntot LEARNING PHASE"});
   fill_magnitude_bins(1, nlearn, bin_rule::times_ten, nmg);
   omori_window_offspring(1, nlearn, w.tstart, w.tend, false, ftime1);
   return nlearn;
@@ -143,7 +159,7 @@ int read_learning_events(const median_answers& m) {
 void learning_and_background(const median_answers& m, forecast_cells& g, int nlearn) {
   const float tlength = m.w.tlength();
   for (int j = 1; j <= ncellmax; ++j) rate_for[j] = rate_for2[j] = rate_for3[j] = 0.0f;
-  learning_phase_rate(m.w.spacetime(), g, nlearn, tlength, ftime1, nmg, rdist_func, rate_for);
+  learning_phase_rate(m.w.spacetime(), g, nlearn, tlength, ftime1, nmg, rate_for);
   if (m.w.spacetime())
     for (int j = 1; j <= g.ncells; ++j) rate_back[j] = grid.valcell[j] * tlength;
   else
@@ -169,8 +185,7 @@ void run_simulations(const median_answers& m, const forecast_cells& g, int nlear
     if (nev == nlearn) continue;
     fill_magnitude_bins(nlearn + 1, nev, bin_rule::times_ten, nmg);
     omori_window_offspring(nlearn + 1, nev, w.tstart, w.tend, true, ftime2);
-    simulated_event_rate(w.spacetime(), g, nlearn, nev, w.tlength(), ftime2, nmg, rdist_func,
-                         rate_for3);
+    simulated_event_rate(w.spacetime(), g, nlearn, nev, w.tlength(), ftime2, nmg, rate_for3);
     wfree(ilog, "sumrate 2", sum_cells(rate_for3, g.ncells));
     for (int j = 1; j <= ncellmax; ++j) rate_for2[j] = rate_for3[j] + rate_for2[j];
     for (int j = 1; j <= g.ncells; ++j) fmed_at(j, isim) = rate_for3[j];

@@ -100,6 +100,58 @@ TEST(WindowAnswersDeath, AnswersThatDescribeNoWindowStopAtTheirLine) {
   EXPECT_EQ(w.tlength(), 0.0f);
 }
 
+// A date answer holds the fields of a calendar: what no calendar has stops
+// at its line before any time is computed from it.
+TEST(WindowAnswersDeath, DatesNoCalendarHoldsStopAtTheirLine) {
+  struct date_case {
+    const char* date;
+    const char* message;  // null: accepted
+  };
+  const date_case cases[] = {
+      {"2003 7 0 0 0 0", nullptr},  // day 0 is taken as 1
+      {"2004 2 29 23 59 59.99", nullptr},
+      {"-500 12 31 0 0 0", nullptr},
+      {"2003 13 1 0 0 0", "line 2: tstart 2003 13 1 0 0 0: the month is 13; it must be 1 to 12"},
+      {"2003 0 1 0 0 0", "the month is 0"},
+      {"2003 9 31 0 0 0", "the day is 31; month 9 of 2003 has days 1 to 30"},
+      {"2003 2 29 0 0 0", "month 2 of 2003 has days 1 to 28"},
+      {"2003 1 -1 0 0 0", "the day is -1"},
+      {"2003 1 2147483647 0 0 0", "the day is 2147483647"},
+      {"2003 1 1 24 0 0", "the hour is 24; it must be 0 to 23"},
+      {"2003 1 1 -1 0 0", "the hour is -1"},
+      {"2003 1 1 0 60 0", "the minute is 60; it must be 0 to 59"},
+      {"2003 1 1 0 0 60", "the second is 60; it must be at least 0 and below 60"},
+      {"2003 1 1 0 0 -0.5", "the second is -0.5"},
+      {"2003 1 1 0 0 1e40", "line 2: expected a finite real number for tstart"},
+      {"1000001 1 1 0 0 0", "the year is 1000001; a year must lie between -1000000 and 1000000"},
+      {"-2147483648 1 1 0 0 0", "the year is -2147483648"},
+  };
+  for (const date_case& c : cases) {
+    core_test::scratch dir("window_date");
+    auto run = [&] {
+      open_run(dir, std::string("0\n") + c.date + "\n");
+      const int itimeunit = answer_timeunit();
+      int year0 = 0;
+      ask_date(answers_unit, "enter the start", "tstart", itimeunit, year0, true, true);
+      std::exit(0);
+    };
+    if (c.message)
+      EXPECT_EXIT(run(), ::testing::ExitedWithCode(status_input), c.message) << c.date;
+    else
+      EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "") << c.date;
+  }
+  // The same check on the dates converted after their echo.
+  core_test::scratch dir("window_date_then");
+  auto run = [&] {
+    open_run(dir, "2003 4 31 0 0 0\n");
+    int year0 = 0;
+    ask_date_then_convert(answers_unit, "enter the start", "tstart", 0, year0, true);
+    std::exit(0);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(status_input),
+              "answers.txt, line 1: tstart 2003 4 31 0 0 0: the day is 31");
+}
+
 TEST(WindowAnswersDeath, MagnitudeRangeAndCellSide) {
   core_test::scratch dir("window_checks");
   open_run(dir, "\n\n3.0\n");
@@ -163,6 +215,18 @@ TEST(SimulationAnswersDeath, MuZeroStopsWithItsLogLine) {
   EXPECT_EQ(dir.read("log.txt"), fmt_record("(a12 g15.4)", {"mu equal to 0", 0.0f}));
 }
 
+// The learning period (0, 5] of catalogue f in days from year0 2000, mag0
+// 3, depthmax 30.
+window_answers learning_window(const std::string& f) {
+  return {.itimeunit = 0,
+          .year0 = 2000,
+          .catfile = f,
+          .mag0 = 3.0f,
+          .depthmax = 30.0f,
+          .tlearn = 0.0f,
+          .tstart = 5.0f};
+}
+
 TEST(ReadLearning, RowsIntoCatDepthsClearedAboveAndTheLimit) {
   core_test::scratch dir("read_learning");
   const std::string f = dir.write("cat.txt",
@@ -173,7 +237,7 @@ TEST(ReadLearning, RowsIntoCatDepthsClearedAboveAndTheLimit) {
   open_unknown(ilog, dir.file("log.txt"));
   static float dep[nevmax + 1];
   dep[3] = 99.0f;
-  const int n = read_learning(f, 0, 2000, 3.0f, 30.0f, 0.0f, 5.0f, learning_variant{}, dep);
+  const int n = read_learning(learning_window(f), learning_variant{}, dep);
   close_all_units();
   ASSERT_EQ(n, 2);
   EXPECT_EQ(cat.xlon[1], 347.0f);
@@ -193,7 +257,7 @@ TEST(ReadLearningDeath, AFullReadStopsWithTooManyEvents) {
     open_unknown(ilog, dir.file("log.txt"));
     learning_variant v;
     v.log_label = "ntot LEARNING PHASE";
-    read_learning(f, 0, 2000, 3.0f, 30.0f, 0.0f, 5.0f, v);
+    read_learning(learning_window(f), v);
     std::exit(0);
   };
   EXPECT_EXIT(run(), ::testing::ExitedWithCode(status_job),
