@@ -168,7 +168,9 @@ struct unwritable_item {
   std::string descriptor;
 };
 unwritable_item first_unwritable(std::string_view format, std::span<const fitem> items);
+unwritable_item first_unwritable(std::string_view format, std::initializer_list<fitem> items);
 unwritable_item first_unwritable_free(std::span<const fitem> items);
+unwritable_item first_unwritable_free(std::initializer_list<fitem> items);
 // "<names[k]> is <value>, not a finite number" or "..., too wide for its
 // field (<descriptor>)" for the item u found.
 std::string unwritable_text(std::span<const fitem> items, std::span<const std::string_view> names,

@@ -610,6 +610,14 @@ std::string fmt_record(std::string_view format, std::span<const fitem> items) {
   return fmt_writer(format, items).run();
 }
 
+unwritable_item first_unwritable(std::string_view format, std::initializer_list<fitem> items) {
+  return first_unwritable(format, std::span<const fitem>(items.begin(), items.size()));
+}
+
+unwritable_item first_unwritable_free(std::initializer_list<fitem> items) {
+  return first_unwritable_free(std::span<const fitem>(items.begin(), items.size()));
+}
+
 unwritable_item first_unwritable(std::string_view format, std::span<const fitem> items) {
   fmt_writer w(format, items);
   w.run();

@@ -79,12 +79,14 @@ void check_fields(const std::string& here, const float* v,
     const float lo = n == 0 ? -9999.5f : -999.5f, hi = n == 0 ? 99999.5f : 9999.5f;
     if (!(v[n] > lo && v[n] < hi))
       fatal(here + ": the " + std::string(names[static_cast<std::size_t>(n)]) + " is " + num(v[n]) +
-            ", too wide for its field (i" + (n == 0 ? "5" : "4") + ") of the family files");
+            ", too wide for its field (i" + (n == 0 ? "5" : "4") +
+            "); the family files cannot hold it");
   }
   const fitem reals[] = {v[5], v[6], v[7], v[8], v[9]};
   const unwritable_item u = first_unwritable("(f7.2,2f13.3,2f10.1)", reals);
   if (u.item >= 0)
-    fatal(here + ": the " + unwritable_text(reals, names.subspan(5), u) + " of the family files");
+    fatal(here + ": the " + unwritable_text(reals, names.subspan(5), u) +
+          "; the family files cannot hold it");
 }
 
 // Reads the father-index file and builds the trees line by line; returns
