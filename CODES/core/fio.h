@@ -71,6 +71,33 @@ std::string where_read(int unit);
 // but cannot describe a job (an end before its start, magmax <= mag0, ...).
 [[noreturn]] void answer_fault(int unit, std::string_view msg);
 
+// Every write, flush and close of a file open for writing, and of the
+// screen, is checked: a failure (a full disk, a quota, a file-size limit)
+// stops the run as fatal does, with "cannot write file '<name>': <reason>"
+// ("cannot write standard output: ..."), and removes the result file.  The
+// log and files opened with open_append are written through record by
+// record and, when a write fails, cut back to their last whole record.
+
+// ------------------------------------------------------- the run's guards
+// The first call of a single-process program: catch_stop_signals, then the
+// folder for the program (claim_folder); a folder in use stops the run
+// with status_input and the line naming the folder and its holder.
+void start_run(std::string_view program);
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE end the run with status 128 + the
+// signal and one line on standard error, after removing the result files
+// it has open for writing (the files it closed and the log stay).  A signal
+// ignored when the program starts stays ignored.
+void catch_stop_signals();
+// The working folder for a run of `program`, against any run of a program
+// that writes the same files (the single- and multi-process twins;
+// outlookmap, outlookmap_multi and mapmedian): "" when it is held for this
+// run (or cannot be locked at all), else the message naming the folder and
+// the program that holds it.  The hold ends with the process.  for_launch:
+// the hold of the first process of a multi-process launch, which the others
+// then share with join_folder.
+std::string claim_folder(std::string_view program, bool for_launch);
+void join_folder(std::string_view program);
+
 // -------------------------------------------------------------- reading
 // One list-directed read statement from a unit opened with open_old.  It
 // starts at the next unread line, takes values across line ends as needed
