@@ -52,8 +52,7 @@ inline void answer_scored_params(float* xpar, bool spacetime) {
 // "ncells" when log_ncells.  Returns the sum.
 inline float read_grid_summed(const std::string& gridfile, float step, bool log_ncells,
                               int& ncells) {
-  read_grid(gridfile, step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
-            grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
+  ncells = read_grid(gridfile, step);
   if (log_ncells) wfree(ilog, "ncells", ncells);
   float sum_mu = 0;
   for (int c = 1; c <= ncells; ++c) sum_mu += grid.valcell[c];

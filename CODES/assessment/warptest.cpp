@@ -135,9 +135,7 @@ int main() {
   const warptest_answers a = read_answers();
   const bool spacetime = a.w.spacetime();
   int ncells = 0;
-  if (spacetime)
-    read_grid(a.gridfile, a.step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
-              grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
+  if (spacetime) ncells = read_grid(a.gridfile, a.step);
   close_unit(answers_unit);
 
   int nlearn = 0, ntarget = 0, ntot = 0;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,7 +16,7 @@
 #include <utility>
 
 #include "fio.h"
-#include "fio_guard.h"
+#include "fio_detail.h"
 
 namespace fio_detail {
 
@@ -62,26 +63,6 @@ signal_hold::~signal_hold() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
 
 namespace {
 
-// One line per signal on standard error, made before any signal can come:
-// the handler may only call write, unlink and _exit.
-struct stop_line {
-  char text[96];
-  int size = 0;
-};
-stop_line stop_lines[NSIG];
-
-void on_stop_signal(int sig) {
-  const int saved = errno;
-  for (auto& slot : fio_detail::tracked)
-    if (const char* path = slot.load()) unlink(path);
-  if (sig > 0 && sig < NSIG && stop_lines[sig].size > 0) {
-    ssize_t done = write(STDERR_FILENO, stop_lines[sig].text, stop_lines[sig].size);
-    (void)done;
-  }
-  errno = saved;
-  _exit(128 + sig);
-}
-
 // ---------------------------------------------------------------- lock
 // One lock file in the working folder, ".etas.lock", empty and never
 // removed; each family of programs that write the same files locks a byte
@@ -125,13 +106,43 @@ int family_of(std::string_view program) {
 
 int lock_fd = -1;
 
-bool set_lock(int family, short type, int command = F_SETLK) {
+bool set_lock(off_t byte, short type) {
   struct flock l {};
   l.l_type = type;
   l.l_whence = SEEK_SET;
-  l.l_start = family;
+  l.l_start = byte;
   l.l_len = 1;
-  return fcntl(lock_fd, command, &l) == 0;
+  return fcntl(lock_fd, F_SETLK, &l) == 0;
+}
+
+// Every process of a launch also holds a second byte of its family, shared,
+// while it runs.  MPICH's launcher kills the processes of a launch outright
+// (SIGKILL) as soon as one of them ends without leaving the MPI world, as a
+// process ended by a signal does, and that would race the signal it passed
+// on to all of them.  So a process that a signal ends lets go of this byte
+// once its files are removed, and waits (two seconds at most) until no
+// process of the launch holds it: until each has removed its own.
+constexpr off_t launch_bytes = 64;
+off_t launch_byte = -1;
+
+void hold_launch_byte(int family) {
+  if (set_lock(launch_bytes + family, F_RDLCK)) launch_byte = launch_bytes + family;
+}
+
+// In the signal handler: fcntl and nanosleep only.
+void await_launch() {
+  if (lock_fd < 0 || launch_byte < 0) return;
+  set_lock(launch_byte, F_UNLCK);
+  for (int i = 0; i < 200; ++i) {
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = launch_byte;
+    l.l_len = 1;
+    if (fcntl(lock_fd, F_GETLK, &l) != 0 || l.l_type == F_UNLCK) return;
+    const timespec pause{0, 10'000'000};
+    nanosleep(&pause, nullptr);
+  }
 }
 
 // The program that holds the family's byte, from its process's command
@@ -165,6 +176,27 @@ std::string holder_of(int f) {
 std::string folder_name() {
   char cwd[4096];
   return getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string(".");
+}
+
+// One line per signal on standard error, made before any signal can come:
+// the handler calls only unlink, write, fcntl, nanosleep and _exit.
+struct stop_line {
+  char text[96];
+  int size = 0;
+};
+stop_line stop_lines[NSIG];
+
+void on_stop_signal(int sig) {
+  const int saved = errno;
+  for (auto& slot : fio_detail::tracked)
+    if (const char* path = slot.load()) unlink(path);
+  if (sig > 0 && sig < NSIG && stop_lines[sig].size > 0) {
+    ssize_t done = write(STDERR_FILENO, stop_lines[sig].text, stop_lines[sig].size);
+    (void)done;
+  }
+  await_launch();
+  errno = saved;
+  _exit(128 + sig);
 }
 
 }  // namespace
@@ -201,7 +233,10 @@ std::string claim_folder(std::string_view program, bool for_launch) {
   if (lock_fd < 0) return "";
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (set_lock(f, F_WRLCK)) {
-      if (for_launch) set_lock(f, F_RDLCK);
+      if (for_launch) {
+        set_lock(f, F_RDLCK);
+        hold_launch_byte(f);
+      }
       return "";
     }
     if (errno != EACCES && errno != EAGAIN) return "";
@@ -217,7 +252,9 @@ std::string claim_folder(std::string_view program, bool for_launch) {
 void join_folder(std::string_view program) {
   const int f = family_of(program);
   lock_fd = open(lock_name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (lock_fd >= 0) set_lock(f, F_RDLCK);
+  if (lock_fd < 0) return;
+  set_lock(f, F_RDLCK);
+  hold_launch_byte(f);
 }
 
 void start_run(std::string_view program) {

@@ -7,16 +7,7 @@
 #include <string>
 
 #include "fio.h"
-
-namespace fio_detail {
-struct line_view {
-  const char* data;
-  std::size_t size;
-  long number;
-  const std::string* file;
-};
-bool next_line(int unit, line_view& out);
-}  // namespace fio_detail
+#include "fio_detail.h"
 
 namespace {
 
@@ -119,7 +110,8 @@ std::string item_name(std::string_view what, std::span<const std::string_view> n
 }
 
 // Values of one line into items[k..]; returns the index after the last
-// item filled.  found_any is set when the line holds a value.
+// item filled, k itself when the line holds no value (the caller tells
+// from that whether the line gave one).
 std::size_t take_line(const line_view& line, std::string_view what, std::span<const rtarget> items,
                       std::span<const std::string_view> names, std::size_t k) {
   const char* p = line.data;

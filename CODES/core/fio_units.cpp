@@ -12,25 +12,10 @@
 #include <string>
 
 #include "fio.h"
-#include "fio_guard.h"
+#include "fio_detail.h"
 #include "units.h"
 
 void (*stop_hook)(int status) = nullptr;
-
-namespace fio_detail {
-
-// One line of a reading unit, without its line end; data is null at end of
-// file.  Used by the readers in fio_read.cpp.
-struct line_view {
-  const char* data;
-  std::size_t size;
-  long number;              // 1-based line number in the file
-  const std::string* file;  // file name, for messages
-};
-bool next_line(int unit, line_view& out);
-void write_bytes(int unit, std::string_view bytes);
-
-}  // namespace fio_detail
 
 namespace {
 

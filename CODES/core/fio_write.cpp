@@ -10,10 +10,7 @@
 #include <vector>
 
 #include "fio.h"
-
-namespace fio_detail {
-void write_bytes(int unit, std::string_view bytes);
-}  // namespace fio_detail
+#include "fio_detail.h"
 
 namespace {
 

@@ -181,6 +181,78 @@ void check_cell_side(int unit, float step) {
                  "the cell side STEP is " + num(step) + "; it must be a finite number of degrees");
 }
 
+namespace {
+// One date of a window with an optional learning catalogue, echoed as q
+// says.
+date_answer answer_optional_window_date(window_answers& w, const optional_window_dates& q,
+                                        std::string_view question, std::string_view what,
+                                        bool sets_year0) {
+  return q.then_convert ? ask_date_answer_then_convert(answers_unit, question, what, w.itimeunit,
+                                                       w.year0, sets_year0)
+                        : ask_date_answer(answers_unit, question, what, w.itimeunit, w.year0,
+                                          sets_year0, false);
+}
+
+// The line of a converted time, when its label is given.
+void echo_time(std::string_view label, float t) {
+  if (!label.empty()) wfree(ilog, label, t);
+}
+}  // namespace
+
+date_answer answer_learning_date(window_answers& w, const optional_window_dates& q) {
+  const date_answer learn = answer_optional_window_date(w, q, q.learn, "tlearn", true);
+  w.tlearn = learn.t;
+  echo_time(q.learn_time, w.tlearn);
+  return learn;
+}
+
+void answer_window_after_learning(window_answers& w, const optional_window_dates& q,
+                                  const date_answer* learn) {
+  const date_answer start = answer_optional_window_date(w, q, q.start, "tstart", !learn);
+  if (learn) check_learning_start(answers_unit, *learn, start);
+  w.tstart = start.t;
+  echo_time(q.start_time, w.tstart);
+  const date_answer end = answer_optional_window_date(w, q, q.end, "tend", false);
+  check_window_end(answers_unit, start, end);
+  w.tend = end.t;
+  echo_time(q.end_time, w.tend);
+}
+
+simulation_window answer_simulation_window(std::string_view catfile_label,
+                                           bool q_fixed_before_echo) {
+  constexpr int name_length = 1000;  // the file-name answers are texts of this length
+  simulation_window s;
+  window_answers& w = s.w;
+  logic.ispacetime = w.ispacetime = answer_spacetime();
+  w.itimeunit = answer_timeunit();
+  s.learn_file = ask_int("catalog file name for learning? (yes=1,no=0)", "learn_file_flag") == 1;
+  const optional_window_dates q{.learn = "enter the starting time of learning catalog",
+                                .start = "enter the starting time of simulated catalogs",
+                                .end = "enter the ending time of simulated catalogs",
+                                .then_convert = true};
+  int sim_learning_flag = 0;
+  date_answer learn{};
+  if (s.learn_file) {
+    w.catfile = answer_text(catfile_label, name_length, "catfile");
+    learn = answer_learning_date(w, q);
+  } else {
+    sim_learning_flag =
+        ask_int("do you want a simulated learning period?(yes=1,no=0)", "sim_learning_flag");
+  }
+  if (w.spacetime())
+    s.gridfile = answer_text("BACKGROUND INPUT SPATIAL GRID FILE", name_length, "gridfile");
+
+  par.mag0 = w.mag0 = answer_real("(a12 f10.1)", "minimum magnitude", "mag0");
+  w.depthmax = answer_real("(a12 f10.1)", "maximum depth", "depthmax");
+  par.magmax = answer_real("(a12 f10.1)", "maximum  magnitude", "magmax");
+  check_magmax(answers_unit, par.mag0, par.magmax);
+  answer_window_after_learning(w, q, s.learn_file ? &learn : nullptr);
+
+  s.sim = answer_simulation_params(!s.learn_file && sim_learning_flag == 1, w.spacetime(),
+                                   q_fixed_before_echo);
+  return s;
+}
+
 simulation_answers answer_simulation_params(bool sim_learning, bool spacetime,
                                             bool q_fixed_before_echo) {
   auto param = [](const char* label, const char* what) {

@@ -124,6 +124,30 @@ void check_cell_side(int unit, float step);
 // negative; `what` names it in the message, as "number of catalogs".
 void check_count(int unit, int count, std::string_view what);
 
+// ------------------------------ windows with an optional learning catalogue
+// The simulating and forecast programs read a learning catalogue only when
+// the answers ask for one: the start of its period comes first (its year
+// becomes year0), then the start and the end of the simulated or forecast
+// window (the start's year becomes year0 when there is no learning
+// catalogue).  Each date has its question before it; it is converted first
+// and echoed as its six fields (ask_date_answer, without the time), or, with
+// then_convert, echoed as answered and converted after the echo.  When a
+// time label is given, a line of that label and the converted time follows
+// the echo.  Uses w.itimeunit.
+struct optional_window_dates {
+  std::string_view learn = {}, start = {}, end = {};  // the questions
+  bool then_convert = false;
+  std::string_view learn_time = {}, start_time = {}, end_time = {};  // labels of the time lines
+};
+// The start of the learning period; sets w.year0 and w.tlearn.
+date_answer answer_learning_date(window_answers& w, const optional_window_dates& q);
+// The window after it: learn is the learning date, null without a learning
+// catalogue.  Stops at the answer, naming its line, when the learning period
+// starts after the window or the window ends before it starts.  Sets
+// w.tstart and w.tend (and w.year0 without a learning catalogue).
+void answer_window_after_learning(window_answers& w, const optional_window_dates& q,
+                                  const date_answer* learn);
+
 // ------------------------------------------- answers of the simulating programs
 // fitcheck, fitcheck_multi and synthcat: after the dates, the length of the
 // simulated learning period (only when sim_learning), the time parameters
@@ -138,6 +162,25 @@ struct simulation_answers {
 };
 simulation_answers answer_simulation_params(bool sim_learning, bool spacetime,
                                             bool q_fixed_before_echo);
+
+// Their answers after the number of catalogues: the space-time switch (also
+// into logic), the time unit, "catalog file name for learning?
+// (yes=1,no=0)" and, for 1, the catalogue file (a text of 1000 under the
+// label catfile_label) and the start of the learning period, otherwise "do
+// you want a simulated learning period?(yes=1,no=0)"; in the space-time
+// model the grid file; mag0 (also into par), depthmax and magmax (into par,
+// checked above mag0); the start and the end of the simulated catalogues,
+// echoed as answered and converted after their echo; then
+// answer_simulation_params.
+struct simulation_window {
+  window_answers w;         // catfile and tlearn only with a learning catalogue
+  bool learn_file = false;  // learn_file_flag 1: a learning catalogue is read
+  std::string gridfile;
+  simulation_answers sim;  // the simulated learning period and the cell side
+};
+simulation_window answer_simulation_window(std::string_view catfile_label,
+                                           bool q_fixed_before_echo);
+
 // A background rate mu of 0 leaves nothing to simulate from: writes
 // "mu equal to 0" to the log and stops (stop_job).
 void stop_if_mu_zero();

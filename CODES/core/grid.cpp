@@ -16,30 +16,28 @@ namespace {
 
 constexpr float huge_value = 3.4028235e38f;
 
-// Box and area of cell i from its centre.
-void set_cell(int i, float step, const float* ycell, const float* xcell, float* xcmin, float* xcmax,
-              float* ycmin, float* ycmax, float* areacell) {
+// Box and area of cell i of the shared grid records from its centre.
+void set_cell(int i, float step) {
   const float half = 0.5f * step;
-  xcmin[i] = xcell[i] - half;
-  xcmax[i] = xcell[i] + half;
-  ycmin[i] = ycell[i] - half;
-  ycmax[i] = ycell[i] + half;
-  areacell[i] =
-      dist(ycell[i], xcmin[i], ycell[i], xcmax[i]) * dist(ycmin[i], xcell[i], ycmax[i], xcell[i]);
+  grid2.xcmin[i] = grid.xcell[i] - half;
+  grid2.xcmax[i] = grid.xcell[i] + half;
+  grid2.ycmin[i] = grid.ycell[i] - half;
+  grid2.ycmax[i] = grid.ycell[i] + half;
+  grid.areacell[i] = dist(grid.ycell[i], grid2.xcmin[i], grid.ycell[i], grid2.xcmax[i]) *
+                     dist(grid2.ycmin[i], grid.xcell[i], grid2.ycmax[i], grid.xcell[i]);
 }
 
 // Outer edges of cells 1..ncells.
-void set_region(int ncells, const float* xcmin, const float* xcmax, const float* ycmin,
-                const float* ycmax) {
+void set_region(int ncells) {
   region.xlatmin = huge_value;
   region.xlatmax = -huge_value;
   region.xlonmin = huge_value;
   region.xlonmax = -huge_value;
   for (int i = 1; i <= ncells; ++i) {
-    if (ycmin[i] < region.xlatmin) region.xlatmin = ycmin[i];
-    if (ycmax[i] > region.xlatmax) region.xlatmax = ycmax[i];
-    if (xcmin[i] < region.xlonmin) region.xlonmin = xcmin[i];
-    if (xcmax[i] > region.xlonmax) region.xlonmax = xcmax[i];
+    if (grid2.ycmin[i] < region.xlatmin) region.xlatmin = grid2.ycmin[i];
+    if (grid2.ycmax[i] > region.xlatmax) region.xlatmax = grid2.ycmax[i];
+    if (grid2.xcmin[i] < region.xlonmin) region.xlonmin = grid2.xcmin[i];
+    if (grid2.xcmax[i] > region.xlonmax) region.xlonmax = grid2.xcmax[i];
   }
 }
 
@@ -47,15 +45,16 @@ void set_region(int ncells, const float* xcmin, const float* xcmax, const float*
 
 namespace {
 
-// Grid or cell-centre file into the cells: with values when valcell is
-// given.  Each record is one line; the grid must hold 1 to ncellmax cells
+// Grid or cell-centre file into the shared cells: with values when
+// with_values.  Each record is one line; the grid must hold 1 to ncellmax cells
 // of a side above 0.  A value is a cell's background weight, in any scale
 // (the programs divide it by the sum over the cells): each one finite and
 // not negative, their sum above 0, or no cell would have a background
 // density that is a number.
-void read_cells(const std::string& gridfile, float step, float* ycell, float* xcell, float* valcell,
-                float* xcmin, float* xcmax, float* ycmin, float* ycmax, float* areacell,
-                int& ncells) {
+int read_cells(const std::string& gridfile, float step, bool with_values) {
+  float* const ycell = grid.ycell;
+  float* const xcell = grid.xcell;
+  float* const valcell = with_values ? grid.valcell : nullptr;
   const std::string name = trim_name(std::string_view(gridfile).substr(0, 200));
   if (!(step > 0.0f))
     fatal("grid file '" + name + "': the cell side is " + num(step) +
@@ -77,7 +76,7 @@ void read_cells(const std::string& gridfile, float step, float* ycell, float* xc
       answer_fault(grid_unit, "the value of the grid record is " + num(valcell[i]) +
                                   "; a background weight must be a finite number, 0 or above");
     if (xcell[i] < 0.0f) xcell[i] = xcell[i] + 360.0f;
-    set_cell(i, step, ycell, xcell, xcmin, xcmax, ycmin, ycmax, areacell);
+    set_cell(i, step);
     n = i;
   }
   if (n == ncellmax) {
@@ -91,8 +90,8 @@ void read_cells(const std::string& gridfile, float step, float* ycell, float* xc
   }
   close_unit(grid_unit);
   if (n == 0) fatal("grid file '" + name + "' holds no cell");
-  ncells = n;
-  set_region(ncells, xcmin, xcmax, ycmin, ycmax);
+  const int ncells = n;
+  set_region(ncells);
   wfree(ilog, "number of cells", ncells);
   if (valcell) {
     float sum = 0.0f;
@@ -100,20 +99,18 @@ void read_cells(const std::string& gridfile, float step, float* ycell, float* xc
     if (!(sum > 0.0f))
       fatal(name + ": the background values of the grid sum to " + num(sum) + ", not above 0");
   }
+  return ncells;
 }
 
 }  // namespace
 
-void read_grid(const std::string& gridfile, float step, float* ycell, float* xcell, float* valcell,
-               float* xcmin, float* xcmax, float* ycmin, float* ycmax, float* areacell,
-               int& ncells) {
-  for (int i = 1; i <= ncellmax; ++i) valcell[i] = 0.0f;
-  read_cells(gridfile, step, ycell, xcell, valcell, xcmin, xcmax, ycmin, ycmax, areacell, ncells);
+int read_grid(const std::string& gridfile, float step) {
+  for (int i = 1; i <= ncellmax; ++i) grid.valcell[i] = 0.0f;
+  return read_cells(gridfile, step, true);
 }
 
-void read_grid2(const std::string& gridfile, float step, float* ycell, float* xcell, float* xcmin,
-                float* xcmax, float* ycmin, float* ycmax, float* areacell, int& ncells) {
-  read_cells(gridfile, step, ycell, xcell, nullptr, xcmin, xcmax, ycmin, ycmax, areacell, ncells);
+int read_grid2(const std::string& gridfile, float step) {
+  return read_cells(gridfile, step, false);
 }
 
 void write_grid(const std::string& resfile, const float* ycell, const float* xcell, const float* v,

@@ -48,7 +48,7 @@ odds_answers read_answers() {
 // The background grid (space-time only); returns the number of cells.
 int read_background(const odds_answers& a) {
   wfree(screen, "read background grid");
-  return a.w.spacetime() ? read_decl_grid(a.e) : 0;
+  return a.w.spacetime() ? read_grid(a.e.gridfile, a.e.step) : 0;
 }
 
 // Expected numbers of background and triggered events in the target

@@ -65,7 +65,7 @@ decl_answers read_answers() {
 // Space-time: the background grid; returns the number of cells.
 int read_background(const decl_answers& a) {
   if (!a.w.spacetime()) return 0;
-  const int ncells = read_decl_grid(a.e);
+  const int ncells = read_grid(a.e.gridfile, a.e.step);
   wfree(ilog, "ncells", ncells);
   return ncells;
 }

@@ -17,13 +17,6 @@ void answer_cell_side(etas_answers& e) {
   check_cell_side(answers_unit, e.step);
 }
 
-int read_decl_grid(const etas_answers& e) {
-  int ncells = 0;
-  read_grid(e.gridfile, e.step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
-            grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
-  return ncells;
-}
-
 void triggering_probabilities(bool spacetime, const etas_answers& e, float mag0, int nlearn,
                               int ntarget) {
   if (spacetime)

@@ -20,10 +20,6 @@ etas_answers answer_etas_params(bool spacetime);
 // The cell side "STEP", echoed "(a12 g15.4)" and checked above 0.
 void answer_cell_side(etas_answers& e);
 
-// read_grid of the background grid into the shared grid records; returns the
-// number of cells.
-int read_decl_grid(const etas_answers& e);
-
 // rho(nlearn + 1..nlearn + ntarget): the probability that each target event
 // was triggered, by prob_etas_tms (space-time) or prob_etas_tm.  Reads the
 // pair tables and backev; writes rho.

@@ -79,10 +79,7 @@ draw_job read_answers() {
 // Grid, working catalogue, pair tables and, in space-time, the background
 // rate at every event.
 void build_tables(const draw_job& a, bool rank0, int& nlearn, int& ntarget, int& ntot) {
-  int ncells = 0;
-  if (a.w.spacetime())
-    read_grid(a.gridfile, a.step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
-              grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
+  const int ncells = a.w.spacetime() ? read_grid(a.gridfile, a.step) : 0;
   step_w(a.w, step_w_variant{.screen = rank0, .learn_limit = true}, nlearn, ntarget, ntot);
   // The distances themselves are not needed beyond their squares.
   step_t(nlearn, ntot, a.w.tstart, a.w.tend, a.w.mag0, a.w.ispacetime,

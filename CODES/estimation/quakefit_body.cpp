@@ -87,14 +87,7 @@ quakefit_answers read_model_answers() {
 // estimates.  Returns the cell count.
 int read_cells(const std::string& gridfile, bool rank0) {
   if (rank0) wfree(screen, "read background grid");
-  int ncells = 0;
-  if (logic.iback == 0)
-    read_grid(gridfile, bounds.step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
-              grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
-  else
-    read_grid2(gridfile, bounds.step, grid.ycell, grid.xcell, grid2.xcmin, grid2.xcmax, grid2.ycmin,
-               grid2.ycmax, grid.areacell, ncells);
-  return ncells;
+  return logic.iback == 0 ? read_grid(gridfile, bounds.step) : read_grid2(gridfile, bounds.step);
 }
 
 // Answers 23 to 26: the search controls; npar must be the model's number

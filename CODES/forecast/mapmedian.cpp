@@ -4,6 +4,7 @@
 // the background and the background alone.
 #include <string>
 
+#include "alias.h"
 #include "catalog.h"
 #include "etas.h"
 #include "fio.h"

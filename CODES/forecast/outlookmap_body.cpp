@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "alias.h"
 #include "catalog.h"
 #include "etas.h"
 #include "fio.h"

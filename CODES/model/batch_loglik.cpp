@@ -12,17 +12,6 @@ float sumj[nevmax + 1];     // total intensity at each target event, one vector
 float int_tot[nevmax + 1];  // total intensity (triggering probabilities)
 float int_trigg[nevmax + 1];
 
-// Poisson window on the number of target events (see fitscore_tm).
-bool in_window(int iflag, int ntarget, float expn, float width) {
-  const float f = static_cast<float>(iflag);
-  const float lo =
-      (expn - width * sqrtf(expn)) * f + static_cast<float>((1 - iflag) * (ntarget - 1));
-  const float hi =
-      (width * sqrtf(expn) + expn) * f + static_cast<float>((1 - iflag) * (ntarget + 1));
-  const float n = static_cast<float>(ntarget);
-  return n > lo && hi > n;
-}
-
 // Sum of the logarithms of the positive intensities at rows j1..j2.
 float sum_log_positive(const float* col, int j1, int j2) {
   float s = 0.0f;
@@ -47,21 +36,21 @@ void fitscore_batch(int npar, int iflag, int nlearn, int ntarget, const float* x
   }
   const int nvalid = static_cast<int>(ivalid.size()) - 1;
   if (nvalid == 0) return;
-  std::vector<std::vector<float>> par(npar + 1, std::vector<float>(nvalid + 1));
+  std::vector<std::vector<float>> packed(npar + 1, std::vector<float>(nvalid + 1));
   for (int v = 1; v <= nvalid; ++v)
     for (int ip = 1; ip <= npar; ++ip)
-      par[ip][v] = xpar[static_cast<long>(ivalid[v] - 1) * npar + ip];
+      packed[ip][v] = xpar[static_cast<long>(ivalid[v] - 1) * npar + ip];
 
   const int j1 = nlearn + 1;
   const int j2 = nlearn + ntarget;
   std::vector<float> xlam(static_cast<size_t>(nevmax) * nvalid + 1);
   if (npar == 8) {
-    intensity_etas_ts_matrix(par[1].data(), par[2].data(), par[3].data(), par[4].data(),
-                             par[5].data(), par[6].data(), par[7].data(), par[8].data(), j1, j2,
-                             nvalid, backev, xlam.data());
+    intensity_etas_ts_matrix(packed[1].data(), packed[2].data(), packed[3].data(), packed[4].data(),
+                             packed[5].data(), packed[6].data(), packed[7].data(), packed[8].data(),
+                             j1, j2, nvalid, backev, xlam.data());
   } else {
-    intensity_etas_t_matrix(par[1].data(), par[2].data(), par[3].data(), par[4].data(),
-                            par[5].data(), j1, j2, nvalid, xlam.data());
+    intensity_etas_t_matrix(packed[1].data(), packed[2].data(), packed[3].data(), packed[4].data(),
+                            packed[5].data(), j1, j2, nvalid, xlam.data());
   }
   for (int v = 1; v <= nvalid; ++v) {
     const float s = sum_log_positive(xlam.data() + static_cast<long>(v - 1) * nevmax, j1, j2);

@@ -45,6 +45,12 @@ float intensity_etas_ts(int j, float k, float p, float c, float alpha, float d, 
 // writes none.
 float compute_expectedn(int nlearn, int ntarget, const float* xpar, float tlength, float* esp);
 
+// Poisson window on the number of target events, for the log-likelihoods
+// below: with iflag = 1 the observed number ntarget must lie strictly within
+// width * sqrt(expn) of expn; with iflag = 0 the bounds are ntarget -+ 1 and
+// only a non-finite or negative expn fails (its bounds are not numbers).
+bool in_window(int iflag, int ntarget, float expn, float width);
+
 // Log-likelihood and expected number for one vector: xpar(1..5) time-only,
 // xpar(1..8) space-time.  iflag = 1 applies the Poisson window test.
 // Read dmag, dtstart, dtend and tpair, in space-time also r2pair and

@@ -1,4 +1,5 @@
-// Log-likelihood of the time-only model for one parameter vector.
+// Log-likelihood of the time-only model for one parameter vector, and the
+// Poisson window on the number of target events of every log-likelihood.
 #include <cmath>
 
 #include "etas.h"
@@ -10,11 +11,8 @@ namespace {
 float esp[nevmax + 1];
 float sumj[nevmax + 1];
 float omori[nevmax];  // (tpair + c)^(-p) of one row, m - 1 for pair m
+}  // namespace
 
-// Poisson window on the number of target events.  With iflag = 1 the
-// observed number must lie strictly within width * sqrt(expn) of expn; with
-// iflag = 0 the bounds are ntarget -+ 1 and only a non-finite or negative
-// expn fails (its bounds are not numbers).
 bool in_window(int iflag, int ntarget, float expn, float width) {
   const float f = static_cast<float>(iflag);
   const float lo =
@@ -24,7 +22,6 @@ bool in_window(int iflag, int ntarget, float expn, float width) {
   const float n = static_cast<float>(ntarget);
   return n > lo && n < hi;
 }
-}  // namespace
 
 void fitscore_tm(int iflag, int nlearn, int ntarget, const float* xpar, float tlength, float& expn,
                  float& loglik) {

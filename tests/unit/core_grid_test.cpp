@@ -18,12 +18,7 @@ std::string load_grid(const core_test::scratch& dir, const std::string& text, fl
   ilog = 27;
   open_unknown(ilog, dir.file("log.txt"));
   const std::string f = dir.write("grid.txt", text);
-  if (centres_only)
-    read_grid2(f, step, grid.ycell, grid.xcell, grid2.xcmin, grid2.xcmax, grid2.ycmin, grid2.ycmax,
-               grid.areacell, ncells);
-  else
-    read_grid(f, step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax, grid2.ycmin,
-              grid2.ycmax, grid.areacell, ncells);
+  ncells = centres_only ? read_grid2(f, step) : read_grid(f, step);
   close_unit(ilog);
   return dir.read("log.txt");
 }
@@ -112,14 +107,10 @@ TEST(ReadGrid, NcellmaxCellsFit) {
 TEST(ReadGridDeath, MissingAndUnreadable) {
   core_test::scratch dir("grid_bad");
   ilog = 27;
-  int n = 0;
-  EXPECT_EXIT(read_grid2(dir.file("nothere.txt"), 0.1f, grid.ycell, grid.xcell, grid2.xcmin,
-                         grid2.xcmax, grid2.ycmin, grid2.ycmax, grid.areacell, n),
-              ::testing::ExitedWithCode(2), "nothere.txt");
+  EXPECT_EXIT(read_grid2(dir.file("nothere.txt"), 0.1f), ::testing::ExitedWithCode(2),
+              "nothere.txt");
   const std::string f = dir.write("bad.txt", "40.0 abc\n");
-  EXPECT_EXIT(read_grid2(f, 0.1f, grid.ycell, grid.xcell, grid2.xcmin, grid2.xcmax, grid2.ycmin,
-                         grid2.ycmax, grid.areacell, n),
-              ::testing::ExitedWithCode(2), "bad.txt");
+  EXPECT_EXIT(read_grid2(f, 0.1f), ::testing::ExitedWithCode(2), "bad.txt");
 }
 
 // ------------------------------------------------------------ sub-cells

@@ -108,9 +108,7 @@ TEST(StepG2, FormulasAndTheCountInsideTheGrid) {
   ilog = 27;
   open_unknown(ilog, dir.file("log.txt"));
   const std::string g = dir.write("grid.txt", "40.5 10.5 2.0\n40.5 11.5 6.0\n");
-  int ncells = 0;
-  read_grid(g, 1.0f, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax, grid2.ycmin,
-            grid2.ycmax, grid.areacell, ncells);
+  const int ncells = read_grid(g, 1.0f);
   close_unit(ilog);
   ASSERT_EQ(ncells, 2);
   // Row 1 (learning) outside; target rows 2 and 3 in cells 1 and 2, row 4

@@ -4,26 +4,17 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <vector>
 
 #include "etas.h"
 #include "powf_many.h"
+#include "test_text.h"
 
 namespace {
 
-uint32_t bits(float x) {
-  uint32_t b;
-  std::memcpy(&b, &x, 4);
-  return b;
-}
-
-float from_bits(uint32_t b) {
-  float x;
-  std::memcpy(&x, &b, 4);
-  return x;
-}
+using testtext::bits;
+using testtext::from_bits;
 
 // Times from 1e-5 to 1e5 days (log-uniform, bit patterns spread over the
 // range) and squared distances of the same span, then the edges: zeros,

@@ -1,0 +1,48 @@
+// Internals of the record I/O layer shared by its sources (fio_units.cpp
+// keeps the units, fio_read.cpp and fio_write.cpp read and write them); the
+// programs use fio.h.
+#pragma once
+
+#include <signal.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace fio_detail {
+
+// One line of a reading unit, without its line end; data is null at end of
+// file.
+struct line_view {
+  const char* data;
+  std::size_t size;
+  long number;              // 1-based line number in the file
+  const std::string* file;  // file name, for messages
+};
+// The next line of a unit opened for reading; false at the end of the file.
+bool next_line(int unit, line_view& out);
+// One record (or raw text) onto a unit opened for writing or the screen,
+// checked: a write that fails stops the run (fio.h).
+void write_bytes(int unit, std::string_view bytes);
+
+// The open result files the stop signals remove (fio_guard.cpp): a created
+// result file into the table (its slot) and out of it again (the slot
+// becomes -1).
+int track(const std::string& path);
+void untrack(int& slot);
+
+// Holds the stop signals back while a file is created or closed and its
+// slot filled or emptied, so that a signal never finds a file half
+// accounted for.
+class signal_hold {
+ public:
+  signal_hold();
+  ~signal_hold();
+  signal_hold(const signal_hold&) = delete;
+  signal_hold& operator=(const signal_hold&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+}  // namespace fio_detail
