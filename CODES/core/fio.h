@@ -36,9 +36,10 @@ void close_unit(int unit);
 void close_all_units();
 bool unit_is_open(int unit);
 
-// Stops.  stop_run ends the program normally (exit status 0) after the
+// Stops.  stop_run closes every open unit, keeping everything written (a
+// file that cannot be finished stops the run as fatal does), then calls the
 // stop hook (set by the multi-process programs to leave the MPI world) and
-// after closing every open unit, keeping everything written.  fatal writes
+// ends the program normally (exit status 0).  fatal writes
 // "error: " + msg on standard error and exits with 2.  A failed stop (fatal,
 // stop_job) removes the files opened with open_unknown that are still open,
 // the result files it would leave empty or cut (never the log on log_unit,

@@ -131,10 +131,10 @@ std::string write_fault(const unit_rec* u, int err) {
          std::strerror(err);
 }
 
-// After a failed write or close: a created result file is removed, the log
-// or an appended file cut back to its last whole record (so that an
-// appended file holds no more than it did before the run, and the records
-// it took before the fault).
+// After a failed write or close: a created result file is removed; the log
+// and an appended file are cut back to the end of their last whole record,
+// so that they keep what they held before the run and the records written
+// before the fault, and no cut record.
 void give_up(int unit, unit_rec& u) {
   fio_detail::signal_hold hold;
   const int fd = u.file ? dup(fileno(u.file)) : -1;
