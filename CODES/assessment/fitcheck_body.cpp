@@ -34,8 +34,7 @@ dist_point pos[nevmax + 1];  // per-row part of the distances
 
 struct fitcheck_answers {
   int nsim = 0;
-  simulation_window s;              // the window, the grid file and the simulation answers
-  float xpar[npar_space + 1] = {};  // the parameters of par as the score takes them
+  simulation_window s;  // the window, the grid file and the simulation answers
   bool spacetime() const { return s.w.spacetime(); }
 };
 
@@ -47,9 +46,6 @@ fitcheck_answers read_answers(bool multi) {
   a.nsim = ask_int("number of catalogs", "nsim");
   check_count(answers_unit, a.nsim, "number of catalogs");
   a.s = answer_simulation_window("CATALOG FILE NAME  ", !multi);
-  const float from_par[npar_space + 1] = {0,         par.mu, par.k, par.p,    par.c,
-                                          par.alpha, par.d,  par.q, par.gamma};
-  for (int i = 1; i <= (a.spacetime() ? npar_space : npar_time); ++i) a.xpar[i] = from_par[i];
   close_unit(answers_unit);
   return a;
 }
@@ -62,6 +58,7 @@ int read_history(const fitcheck_answers& a, bool rank0) {
   if (a.s.learn_file) {
     learning_variant v;
     v.screen_line = rank0;
+    v.check_order = false;  // the pairs of the first catalogue check the history rows
     nlearn = read_learning(w.catfile, w.itimeunit, w.year0, par.mag0, w.depthmax, w.tlearn,
                            w.tstart, v, dep);
   }
@@ -161,9 +158,9 @@ void simulate_and_score(const fitcheck_answers& a, bool multi, int nlearn, int n
     const int ntarget = nev - nlearn;
     float expn = 0, loglik = 0;
     if (spacetime)
-      fitscore_tms(0, nlearn, ntarget, a.xpar, w.tlength(), expn, loglik);
+      fitscore_tms(0, nlearn, ntarget, par, w.tlength(), expn, loglik);
     else
-      fitscore_tm(0, nlearn, ntarget, a.xpar, w.tlength(), expn, loglik);
+      fitscore_tm(0, nlearn, ntarget, par, w.tlength(), expn, loglik);
     wfmt(unit, "(f10.1 i10)", loglik, nev);
   }
 }

@@ -111,10 +111,13 @@ void select_near_grid(int ncells, float step, int& nlearn, int& ntarget) {
       cat.xlon[row] = xlon0[sel[m]];
     }
   }
+  const int nlearn_read = nlearn;
   nlearn = nsel1;
   ntarget = nsel2;
   wfree(ilog, "events LEARNING selected", nlearn);
   wfree(ilog, "events TARGET selected", ntarget);
+  // No target event near the grid is none inside it.
+  if (nsel2 == 0) check_events_in_grid(nlearn_read, ntot, 0, ylat0, xlon0);
 }
 
 // What every evaluation of the nested scans shares.
@@ -122,20 +125,21 @@ struct scan_job {
   const scan_answers* a = nullptr;
   int nlearn = 0, ntarget = 0;
   float loop_value[npar_space + 1] = {};  // the scanned values as written
-  float xpar[npar_space + 1] = {};        // the values evaluated (p and q fixed)
+  float xpar[npar_space + 1] = {};        // the values evaluated (p and q fixed), in xpar order
 };
 
 // One scan record: the loop values, loglik, expn and ntarget.
 void score_and_write(scan_job& job) {
   const float* v = job.loop_value;
   const float tlength = job.a->w.tlength();
+  const etas_params e = params_from_xpar(job.xpar, job.a->npar);
   float expn = 0, loglik = 0;
   if (job.a->w.spacetime()) {
-    fitscore_tms(0, job.nlearn, job.ntarget, job.xpar, tlength, expn, loglik);
+    fitscore_tms(0, job.nlearn, job.ntarget, e, tlength, expn, loglik);
     wfmt(scan_unit, "(8g15.4,2f20.5,i10)", v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], loglik,
          expn, job.ntarget);
   } else {
-    fitscore_tm(0, job.nlearn, job.ntarget, job.xpar, tlength, expn, loglik);
+    fitscore_tm(0, job.nlearn, job.ntarget, e, tlength, expn, loglik);
     wfmt(scan_unit, "(5e10.3,2e20.8,i10)", v[1], v[2], v[3], v[4], v[5], loglik, expn, job.ntarget);
   }
 }

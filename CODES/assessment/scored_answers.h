@@ -28,23 +28,22 @@ inline window_answers answer_loglik_window() {
   return w;
 }
 
-// The parameters of the scored model into xpar[1..5] (mu, k, p, c, alpha)
-// and, in the space-time model, xpar[6..8] (d, q, gamma), each echoed
-// "(a12 g15.4)" under its name and a blank; p and q are made 1.000001 and
-// 1.001 after their echoes.
-inline void answer_scored_params(float* xpar, bool spacetime) {
+// The parameters of the scored model into e: mu, k, p, c, alpha and, in the
+// space-time model, d, q, gamma, each echoed "(a12 g15.4)" under its name
+// and a blank; p and q are made 1.000001 and 1.001 after their echoes.
+inline void answer_scored_params(etas_params& e, bool spacetime) {
   auto param = [](const char* label, const char* what) {
     return answer_real("(a12 g15.4)", label, what);
   };
-  xpar[1] = param("mu ", "mu");
-  xpar[2] = param("k ", "k");
-  xpar[3] = fix_p(param("p ", "p"));
-  xpar[4] = param("c ", "c");
-  xpar[5] = param("alpha ", "alpha");
+  e.mu = param("mu ", "mu");
+  e.k = param("k ", "k");
+  e.p = fix_p(param("p ", "p"));
+  e.c = param("c ", "c");
+  e.alpha = param("alpha ", "alpha");
   if (!spacetime) return;
-  xpar[6] = param("d ", "d");
-  xpar[7] = fix_q(param("q ", "q"));
-  xpar[8] = param("gamma ", "gamma");
+  e.d = param("d ", "d");
+  e.q = fix_q(param("q ", "q"));
+  e.gamma = param("gamma ", "gamma");
 }
 
 // The background grid into `grid`, `grid2` and `region`; the sum of its

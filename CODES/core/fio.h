@@ -12,6 +12,7 @@
 // and what was expected, and exit with status 2.
 #pragma once
 
+#include <climits>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -68,6 +69,8 @@ constexpr int status_job = 3;
 // "<file>, line <n>" for the last line read from a reading unit, so that a
 // check made after a read can name the record it found wrong.
 std::string where_read(int unit);
+// The number of the last line read from a reading unit (0 before the first).
+long line_read(int unit);
 // fatal(where_read(unit) + ": " + msg): an answer or record that was read
 // but cannot describe a job (an end before its start, magmax <= mag0, ...).
 [[noreturn]] void answer_fault(int unit, std::string_view msg);
@@ -124,6 +127,22 @@ bool read_items(int unit, std::string_view what, std::span<const rtarget> items,
 // (names[k] names item k), a value that cannot be read names its item.
 bool read_record(int unit, std::string_view what, std::span<const rtarget> items,
                  std::span<const std::string_view> names);
+// The same for the next record that a quick look at its leading values
+// does not pass over (a quick look through the rest of a file for the
+// records that matter): a line whose first value is an integer of at least
+// first_from is passed over unread, and so is a line whose first `count`
+// values are integers for which pass_over(those integers, whether the value
+// after them is missing or does not begin with a minus sign, ctx) is true.
+// Other lines are read as read_record reads them.
+struct lead_filter {
+  static constexpr int most = 8;
+  int first_from = INT_MAX;
+  int count = 0;  // at most `most`
+  bool (*pass_over)(const int* values, bool next_not_negative, const void* ctx) = nullptr;
+  const void* ctx = nullptr;
+};
+bool read_record_unless(int unit, const lead_filter& f, std::string_view what,
+                        std::span<const rtarget> items, std::span<const std::string_view> names);
 
 template <class... T>
 void read_free(int unit, std::string_view what, T&... v) {

@@ -183,18 +183,75 @@ bool read_items(int unit, std::string_view what, std::span<const rtarget> items,
   return true;
 }
 
-bool read_record(int unit, std::string_view what, std::span<const rtarget> items,
-                 std::span<const std::string_view> names) {
-  line_view line{};
+namespace {
+// The values of a line one after another, for a quick look at its first
+// ones.
+struct lead_values {
+  const char* p;
+  const char* end;
+  // The next value as an integer; false when it is missing or no integer.
+  bool next_int(int& v) {
+    while (p < end && (is_blank(*p) || *p == ',')) ++p;
+    const char* q = p;
+    while (q < end && !is_blank(*q) && *q != ',') ++q;
+    const std::string_view token(p, static_cast<std::size_t>(q - p));
+    p = q;
+    return parse_int(token, v);
+  }
+  // Whether the next value is missing or does not begin with a minus sign.
+  bool next_not_negative() {
+    while (p < end && (is_blank(*p) || *p == ',')) ++p;
+    return p == end || *p != '-';
+  }
+};
+
+bool passed_over(const lead_filter& f, const line_view& l) {
+  lead_values r{l.data, l.data + l.size};
+  int v[lead_filter::most] = {};
+  if (!r.next_int(v[0])) return false;
+  if (v[0] >= f.first_from) return true;
+  const int n = f.count < lead_filter::most ? f.count : lead_filter::most;
+  if (!f.pass_over) return false;
+  for (int k = 1; k < n; ++k)
+    if (!r.next_int(v[k])) return false;
+  return f.pass_over(v, r.next_not_negative(), f.ctx);
+}
+
+// The next line that is not blank and not passed over by skip; false at
+// the end of the file.
+template <class Skip>
+bool next_record_line(int unit, line_view& line, Skip skip) {
   do {
     if (!fio_detail::next_line(unit, line)) return false;
-  } while (line_is_blank(line));
+  } while (line_is_blank(line) || skip(line));
+  return true;
+}
+
+void take_record(const line_view& line, std::string_view what, std::span<const rtarget> items,
+                 std::span<const std::string_view> names) {
   const std::size_t k = take_line(line, what, items, names, 0);
   if (k < items.size())
     at_line(line, "the " + std::string(what) + " has " + std::to_string(k) + " of its " +
                       std::to_string(items.size()) + " values: " +
                       (k < names.size() ? "the " + std::string(names[k]) : std::string("a value")) +
                       " is missing (a record is one line)");
+}
+}  // namespace
+
+bool read_record(int unit, std::string_view what, std::span<const rtarget> items,
+                 std::span<const std::string_view> names) {
+  line_view line{};
+  if (!next_record_line(unit, line, [](const line_view&) { return false; })) return false;
+  take_record(line, what, items, names);
+  return true;
+}
+
+bool read_record_unless(int unit, const lead_filter& f, std::string_view what,
+                        std::span<const rtarget> items, std::span<const std::string_view> names) {
+  line_view line{};
+  if (!next_record_line(unit, line, [&f](const line_view& l) { return passed_over(f, l); }))
+    return false;
+  take_record(line, what, items, names);
   return true;
 }
 

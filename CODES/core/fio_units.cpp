@@ -352,6 +352,11 @@ std::string where_read(int unit) {
   return u->name + ", line " + std::to_string(u->lines);
 }
 
+long line_read(int unit) {
+  const unit_rec* u = find_unit(unit);
+  return u && u->for_reading ? u->lines : 0;
+}
+
 void answer_fault(int unit, std::string_view msg) {
   fatal(where_read(unit) + ": " + std::string(msg));
 }

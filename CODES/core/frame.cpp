@@ -73,6 +73,11 @@ void answer_space_params(float& d, float& q, float& gamma) {
   gamma = answer_real("(a12 g15.4)", "gamma", "gamma");
 }
 
+void answer_params(etas_params& e, bool spacetime) {
+  answer_time_params(e.mu, e.k, e.p, e.c, e.alpha);
+  if (spacetime) answer_space_params(e.d, e.q, e.gamma);
+}
+
 date_answer read_date(int unit, std::string_view what, int itimeunit, int& year0, bool sets_year0) {
   date_answer d{};
   read_free(unit, what, d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec);
@@ -253,6 +258,12 @@ simulation_window answer_simulation_window(std::string_view catfile_label,
   return s;
 }
 
+float answer_cell_side() {
+  const float step = answer_real("(a12 g15.4)", "STEP", "step");
+  check_cell_side(answers_unit, step);
+  return step;
+}
+
 simulation_answers answer_simulation_params(bool sim_learning, bool spacetime,
                                             bool q_fixed_before_echo) {
   auto param = [](const char* label, const char* what) {
@@ -268,10 +279,7 @@ simulation_answers answer_simulation_params(bool sim_learning, bool spacetime,
     par.gamma = param("gamma", "gamma");
   }
   par.bvalue = param("bvalue", "bvalue");
-  if (spacetime) {
-    a.step = param("STEP", "step");
-    check_cell_side(answers_unit, a.step);
-  }
+  if (spacetime) a.step = answer_cell_side();
   return a;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "shared.h"
 #include "units.h"
 
 // Shared records: every answer reads the answers unit and writes its echo
@@ -40,6 +41,10 @@ std::string answer_text(std::string_view label, int length, std::string_view wha
 // and the spatial d, q, gamma, with q made 1.001 (fix_q) before its echo.
 void answer_time_params(float& mu, float& k, float& p, float& c, float& alpha);
 void answer_space_params(float& d, float& q, float& gamma);
+
+// Both into one parameter set: the time parameters, then in the space-time
+// model the spatial ones.
+void answer_params(etas_params& e, bool spacetime);
 
 // A date answer: six free-format values (year, month, day, hour, minute as
 // integers, second as a real), converted to a time in the run's unit.
@@ -120,6 +125,8 @@ void check_window_end(int unit, const date_answer& start, const date_answer& end
 void check_magmax(int unit, float mag0, float magmax);
 // The cell side of a grid must be above 0 and finite.
 void check_cell_side(int unit, float step);
+// The cell side answer "STEP", echoed "(a12 g15.4)" and checked.
+float answer_cell_side();
 // A number of catalogues or runs may be 0 (nothing is drawn) but not
 // negative; `what` names it in the message, as "number of catalogs".
 void check_count(int unit, int count, std::string_view what);

@@ -147,6 +147,7 @@ void cells_of_events(int ncells, int nlearn, int ntarget, bool rank0) {
   const int nin_grid = ntarget - outside;
   wfree(ilog, "observed number of events inside the grid", nin_grid);
   if (rank0) wfree(screen, "observed number of events inside the grid", nin_grid);
+  check_events_in_grid(nlearn, ntot, nin_grid);
 }
 
 // The annealing search, one parameter record per run in "PAR_ETAS.txt"

@@ -121,8 +121,7 @@ forecast_cells build_cells(const median_answers& m) {
   const std::string gridfile = ask_text("grid background file", 200, 200, "gridfile");
   g.ncells = read_forecast_grid(gridfile, m.step);
   answer_subcells(g, m.step);
-  assign_spacefunc(par.d, par.q, par.gamma, kernel_rmax_km, par.mag0, par.magmax, kernel_dm,
-                   rdist_func);
+  assign_spacefunc(par, kernel_rmax_km, par.mag0, par.magmax, kernel_dm, rdist_func);
   wfree(ilog, "sum_mu", cell_shares(g.ncells, pr, ralias, alt));
   return g;
 }

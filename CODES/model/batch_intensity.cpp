@@ -27,60 +27,59 @@ float r2d2[nevmax];    // r2pair + d2 of the earlier event
 float kernel[nevmax];  // (r2pair + d2)^(-q)
 }  // namespace
 
-void intensity_etas_ts_matrix(const float* mu, const float* k, const float* p, const float* c,
-                              const float* alpha, const float* d, const float* q,
-                              const float* gamma, int j1, int j2, int nset,
+void intensity_etas_ts_matrix(const etas_params* sets, int j1, int j2, int nset,
                               const float* backev_rows, float* xlam) {
   for (int s = 1; s <= nset; ++s) {
-    const float gg = gamma[s] + gamma[s];
-    const float ds = d[s] * d[s];
-    const float qm1 = q[s] - 1.0f;
+    const etas_params& e = sets[s];
+    const float gg = e.gamma + e.gamma;
+    const float ds = e.d * e.d;
+    const float qm1 = e.q - 1.0f;
     const float cq = qm1 / pi;
-    const float as = alpha[s];
+    const float as = e.alpha;
     for (int i = 1; i <= j2; ++i) esp2[i] = expf(dmag[i] * gg);
     for (int i = 1; i <= j2; ++i) d2[i] = esp2[i] * ds;
     for (int i = 1; i <= j2; ++i) cdq[i] = powf(d2[i], qm1) * cq;
     for (int i = 1; i <= j2; ++i) esp[i] = expf(dmag[i] * as);
-    for (int j = j1; j <= j2; ++j) back[j] = backev_rows[j] * mu[s];
+    for (int j = j1; j <= j2; ++j) back[j] = backev_rows[j] * e.mu;
 
-    const float cs = c[s];
-    const float mp = -p[s];
-    const float mq = -q[s];
-    const float ks = k[s];
+    const float cs = e.c;
+    const float mp = -e.p;
+    const float mq = -e.q;
+    const float ks = e.k;
     float* col = xlam + static_cast<long>(s - 1) * nevmax;
     for (int j = j1; j <= j2; ++j) {
       const long base = static_cast<long>(j) * (j - 1) / 2;
       const float* tp = tpair + base;
       const float* r2 = r2pair + base;
-      const float* e = esp + j;
+      const float* ej = esp + j;
       const float* cd = cdq + j;
       const float* dd = d2 + j;
       powf_shifted(tp + 1, cs, mp, omori, j - 1);
       for (int m = 1; m < j; ++m) r2d2[m - 1] = r2[m] + dd[-m];
       powf_many(r2d2, mq, kernel, j - 1);
       float sum = 0.0f;
-      for (int m = 1; m < j; ++m) sum += ((e[-m] * omori[m - 1]) * cd[-m]) * kernel[m - 1];
+      for (int m = 1; m < j; ++m) sum += ((ej[-m] * omori[m - 1]) * cd[-m]) * kernel[m - 1];
       col[j] = ks * sum + back[j];
     }
   }
 }
 
-void intensity_etas_t_matrix(const float* mu, const float* k, const float* p, const float* c,
-                             const float* alpha, int j1, int j2, int nset, float* xlam) {
+void intensity_etas_t_matrix(const etas_params* sets, int j1, int j2, int nset, float* xlam) {
   for (int s = 1; s <= nset; ++s) {
-    const float as = alpha[s];
+    const etas_params& e = sets[s];
+    const float as = e.alpha;
     for (int i = 1; i <= j2; ++i) esp_t[i] = expf(dmag[i] * as);
-    const float cs = c[s];
-    const float mp = -p[s];
-    const float ks = k[s];
-    const float mus = mu[s];
+    const float cs = e.c;
+    const float mp = -e.p;
+    const float ks = e.k;
+    const float mus = e.mu;
     float* col = xlam + static_cast<long>(s - 1) * nevmax;
     for (int j = j1; j <= j2; ++j) {
       const float* tp = tpair + static_cast<long>(j) * (j - 1) / 2;
-      const float* e = esp_t + j;
+      const float* ej = esp_t + j;
       powf_shifted(tp + 1, cs, mp, omori, j - 1);
       float sum = 0.0f;
-      for (int m = 1; m < j; ++m) sum += e[-m] * omori[m - 1];
+      for (int m = 1; m < j; ++m) sum += ej[-m] * omori[m - 1];
       col[j] = sum * ks + mus;
     }
   }

@@ -40,29 +40,28 @@ int omori_rows(const float* t, int nrow, float tt, float p, float c) {
 }
 }  // namespace
 
-float intensity_trigg_etas_t(const float* t, float tt, float k, float p, float c, float alpha,
-                             const float* xmag, float mag0) {
+float intensity_trigg_etas_t(const float* t, float tt, const etas_params& e, const float* xmag,
+                             float mag0) {
   // The whole capacity is scanned: empty slots hold time 0 and never count,
   // so the routine needs no event count.
-  const int n = omori_rows(t, nevmax, tt, p, c);
+  const int n = omori_rows(t, nevmax, tt, e.p, e.c);
   float sum = 0.0f;
-  for (int l = 0; l < n; ++l) sum += (k / pow_w[l]) * expf((xmag[slot_w[l]] - mag0) * alpha);
+  for (int l = 0; l < n; ++l) sum += (e.k / pow_w[l]) * expf((xmag[slot_w[l]] - mag0) * e.alpha);
   return sum;
 }
 
-float trigg_t_rows(const float* t, int nrow, float tt, float k, float p, float c,
-                   const float* esp) {
-  const int n = omori_rows(t, nrow, tt, p, c);
-  quotients(k, pow_w, pow_w, n);
+float trigg_t_rows(const float* t, int nrow, float tt, const etas_params& e, const float* esp) {
+  const int n = omori_rows(t, nrow, tt, e.p, e.c);
+  quotients(e.k, pow_w, pow_w, n);
   float sum = 0.0f;
   for (int l = 0; l < n; ++l) sum += pow_w[l] * esp[slot_w[l]];
   return sum;
 }
 
-float intensity_etas_t(const float* t, float tt, float mu, float k, float p, float c, float alpha,
-                       const float* xmag, float mag0) {
-  float trig = intensity_trigg_etas_t(t, tt, k, p, c, alpha, xmag, mag0);
-  return mu + trig;
+float intensity_etas_t(const float* t, float tt, const etas_params& e, const float* xmag,
+                       float mag0) {
+  float trig = intensity_trigg_etas_t(t, tt, e, xmag, mag0);
+  return e.mu + trig;
 }
 
 void calc_cdq(int n, float q, float d, const float* esp2, float* cdq) {
@@ -71,15 +70,16 @@ void calc_cdq(int n, float q, float d, const float* esp2, float* cdq) {
   for (int i = 1; i <= n; ++i) cdq[i] = pow_w[i - 1] * ((q - 1.0f) / pi);
 }
 
-void trigg_ts_factors(int n, float alpha, float d, float q, float gamma, float mag0, float* esp,
-                      float* esp2, float* cdq) {
-  for (int i = 1; i <= n; ++i) esp2[i] = expf((cat.xmag[i] - mag0) * (gamma + gamma));
-  calc_cdq(n, q, d, esp2, cdq);
-  for (int i = 1; i <= n; ++i) esp[i] = expf((cat.xmag[i] - mag0) * alpha);
+void trigg_ts_factors(int n, const etas_params& e, float mag0, float* esp, float* esp2,
+                      float* cdq) {
+  for (int i = 1; i <= n; ++i) esp2[i] = expf((cat.xmag[i] - mag0) * (e.gamma + e.gamma));
+  calc_cdq(n, e.q, e.d, esp2, cdq);
+  for (int i = 1; i <= n; ++i) esp[i] = expf((cat.xmag[i] - mag0) * e.alpha);
 }
 
-float trigg_ts_row(int j, float k, float p, float c, float d, float q, const float* esp,
-                   const float* esp2, const float* cdq, float* terms) {
+float trigg_ts_row(int j, const etas_params& e, const float* esp, const float* esp2,
+                   const float* cdq, float* terms) {
+  const float k = e.k, p = e.p, c = e.c, d = e.d, q = e.q;
   const long base = static_cast<long>(j) * (j - 1) / 2;
   const float* tp = tpair + base;
   const float* r2 = r2pair + base;
@@ -98,20 +98,18 @@ float trigg_ts_row(int j, float k, float p, float c, float d, float q, const flo
   return sum;
 }
 
-float intensity_trigg_etas_ts(int j, float k, float p, float c, float alpha, float d, float q,
-                              float gamma, float mag0) {
-  trigg_ts_factors(j - 1, alpha, d, q, gamma, mag0, esp_ts, esp2_ts, cdq_ts);
-  return trigg_ts_row(j, k, p, c, d, q, esp_ts, esp2_ts, cdq_ts, nullptr);
+float intensity_trigg_etas_ts(int j, const etas_params& e, float mag0) {
+  trigg_ts_factors(j - 1, e, mag0, esp_ts, esp2_ts, cdq_ts);
+  return trigg_ts_row(j, e, esp_ts, esp2_ts, cdq_ts, nullptr);
 }
 
-float intensity_etas_ts(int j, float k, float p, float c, float alpha, float d, float q,
-                        float gamma, float mag0, const float* backrate) {
-  float trig = intensity_trigg_etas_ts(j, k, p, c, alpha, d, q, gamma, mag0);
+float intensity_etas_ts(int j, const etas_params& e, float mag0, const float* backrate) {
+  float trig = intensity_trigg_etas_ts(j, e, mag0);
   return backrate[j] + trig;
 }
 
-float compute_expectedn(int nlearn, int ntarget, const float* xpar, float tlength, float* esp) {
-  const float mu = xpar[1], k = xpar[2], p = xpar[3], c = xpar[4], alpha = xpar[5];
+float compute_expectedn(int nlearn, int ntarget, const etas_params& e, float tlength, float* esp) {
+  const float mu = e.mu, k = e.k, p = e.p, c = e.c, alpha = e.alpha;
   const int ntot = nlearn + ntarget;
   const float pm1 = p - 1.0f;
   const float om = 1.0f - p;

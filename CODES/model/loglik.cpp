@@ -23,22 +23,22 @@ bool in_window(int iflag, int ntarget, float expn, float width) {
   return n > lo && n < hi;
 }
 
-void fitscore_tm(int iflag, int nlearn, int ntarget, const float* xpar, float tlength, float& expn,
-                 float& loglik) {
+void fitscore_tm(int iflag, int nlearn, int ntarget, const etas_params& e, float tlength,
+                 float& expn, float& loglik) {
   loglik = rejection;
-  expn = compute_expectedn(nlearn, ntarget, xpar, tlength, esp);
+  expn = compute_expectedn(nlearn, ntarget, e, tlength, esp);
   if (!in_window(iflag, ntarget, expn, 2.0f)) return;
 
-  const float mu = xpar[1], k = xpar[2], c = xpar[4];
-  const float mp = -xpar[3];
+  const float mu = e.mu, k = e.k, c = e.c;
+  const float mp = -e.p;
   const int ntot = nlearn + ntarget;
   for (int j = nlearn + 1; j <= ntot; ++j) {
     // Pairs (j, i) for i = j-1 down to 1 sit at base+1 .. base+j-1.
     const float* tp = tpair + static_cast<long>(j) * (j - 1) / 2;
-    const float* e = esp + j;
+    const float* ej = esp + j;
     powf_shifted(tp + 1, c, mp, omori, j - 1);
     float sum = 0.0f;
-    for (int m = 1; m < j; ++m) sum += omori[m - 1] * e[-m];
+    for (int m = 1; m < j; ++m) sum += omori[m - 1] * ej[-m];
     sumj[j] = sum;
   }
   float s = 0.0f;

@@ -52,8 +52,9 @@ int first_positive(int ntot) {
 // Triggered time-only intensity at target row i, the slots in order.  With
 // the rows in time order only rows before i can count, and those that do
 // are the run from the first positive time to the last time before t(i).
-float trigg_t_at_row(int i, bool in_order, int lo, float k, float p, float c) {
-  if (!in_order) return trigg_t_rows(cat.t, nevmax, cat.t[i], k, p, c, esp);
+float trigg_t_at_row(int i, bool in_order, int lo, const etas_params& e) {
+  if (!in_order) return trigg_t_rows(cat.t, nevmax, cat.t[i], e, esp);
+  const float k = e.k, p = e.p, c = e.c;
   const float tt = cat.t[i];
   int hi = i - 1;
   while (hi >= lo && !(tt > cat.t[hi])) --hi;
@@ -68,35 +69,34 @@ float trigg_t_at_row(int i, bool in_order, int lo, float k, float p, float c) {
 }
 }  // namespace
 
-void prob_etas_tms(int nlearn, int ntarget, float mu, float k, float p, float c, float alpha,
-                   float d, float q, float gamma, float mag0, float* trig_prob) {
+void prob_etas_tms(int nlearn, int ntarget, const etas_params& e, float mag0, float* trig_prob) {
   clear_rho(trig_prob);
   const int ntot = nlearn + ntarget;
-  trigg_ts_factors(ntot - 1, alpha, d, q, gamma, mag0, esp, esp2, cdq);
+  trigg_ts_factors(ntot - 1, e, mag0, esp, esp2, cdq);
   for (int i = nlearn + 1; i <= ntot; ++i)
-    int_trigg[i] = trigg_ts_row(i, k, p, c, d, q, esp, esp2, cdq, nullptr);
-  for (int i = nlearn + 1; i <= ntot; ++i) int_tot[i] = mu * backev[i] + int_trigg[i];
+    int_trigg[i] = trigg_ts_row(i, e, esp, esp2, cdq, nullptr);
+  for (int i = nlearn + 1; i <= ntot; ++i) int_tot[i] = e.mu * backev[i] + int_trigg[i];
   for (int i = nlearn + 1; i <= ntot; ++i) trig_prob[i] = int_trigg[i] / int_tot[i];
 }
 
-void prob_etas_tm(int nlearn, int ntarget, float mu, float k, float p, float c, float alpha,
-                  float mag0, float* trig_prob) {
+void prob_etas_tm(int nlearn, int ntarget, const etas_params& e, float mag0, float* trig_prob) {
   clear_rho(trig_prob);
   const int ntot = nlearn + ntarget;
-  for (int i = 1; i <= nevmax; ++i) esp[i] = expf((cat.xmag[i] - mag0) * alpha);
+  for (int i = 1; i <= nevmax; ++i) esp[i] = expf((cat.xmag[i] - mag0) * e.alpha);
   const bool in_order = rows_in_order(ntot);
   const int lo = first_positive(ntot);
   for (int i = nlearn + 1; i <= ntot; ++i) {
-    const float g = trigg_t_at_row(i, in_order, lo, k, p, c);
-    trig_prob[i] = g / (mu + g);
+    const float g = trigg_t_at_row(i, in_order, lo, e);
+    trig_prob[i] = g / (e.mu + g);
   }
 }
 
-void father_probs_etas_tm(int nlearn, int ntarget, float mu, float k, float p, float c, float alpha,
-                          float mag0, float* probft, float* trig_prob) {
+void father_probs_etas_tm(int nlearn, int ntarget, const etas_params& e, float mag0, float* probft,
+                          float* trig_prob) {
+  const float mu = e.mu, k = e.k, p = e.p, c = e.c;
   clear_rho(trig_prob);
   const int ntot = nlearn + ntarget;
-  for (int i = 1; i <= nevmax; ++i) esp[i] = expf((cat.xmag[i] - mag0) * alpha);
+  for (int i = 1; i <= nevmax; ++i) esp[i] = expf((cat.xmag[i] - mag0) * e.alpha);
   const bool in_order = rows_in_order(ntot);
   const int lo = first_positive(ntot);
   for (int i = nlearn + 1; i <= ntot; ++i) {
@@ -114,7 +114,7 @@ void father_probs_etas_tm(int nlearn, int ntarget, float mu, float k, float p, f
       while (hi >= lo && !(tt > cat.t[hi])) --hi;
       for (int j = lo; j <= hi; ++j) g += term_w[i - j];
     } else {
-      g = trigg_t_rows(cat.t, nevmax, cat.t[i], k, p, c, esp);
+      g = trigg_t_rows(cat.t, nevmax, cat.t[i], e, esp);
     }
     const float lambda = mu + g;
     divided(term_w + 1, lambda, probft + base + 1, i - 1);
@@ -122,37 +122,34 @@ void father_probs_etas_tm(int nlearn, int ntarget, float mu, float k, float p, f
   }
 }
 
-void comp_prob_father_etas_tm(int nlearn, int ntarget, float mu, float k, float p, float c,
-                              float alpha, float mag0, float* probft) {
-  father_probs_etas_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, probft, rho_w);
+void comp_prob_father_etas_tm(int nlearn, int ntarget, const etas_params& e, float mag0,
+                              float* probft) {
+  father_probs_etas_tm(nlearn, ntarget, e, mag0, probft, rho_w);
 }
 
-void father_probs_etas_tms(int nlearn, int ntarget, float mu, float k, float p, float c,
-                           float alpha, float d, float q, float gamma, float mag0,
+void father_probs_etas_tms(int nlearn, int ntarget, const etas_params& e, float mag0,
                            const float* backrate, const int* igr_rows, float* probft,
                            float* trig_prob) {
   clear_rho(trig_prob);
   const int ntot = nlearn + ntarget;
-  trigg_ts_factors(ntot, alpha, d, q, gamma, mag0, esp, esp2, cdq);
+  trigg_ts_factors(ntot, e, mag0, esp, esp2, cdq);
   // The rate floor below which a father outside the grid is dropped.
   const float floor_rate = 1e-8f;
   for (int i = nlearn + 1; i <= ntot; ++i) {
     // The terms of the intensity sum are the numerators of the father
     // probabilities of the same pairs.
     float* pf = probft + static_cast<long>(i) * (i - 1) / 2;
-    const float trig = trigg_ts_row(i, k, p, c, d, q, esp, esp2, cdq, term_w);
+    const float trig = trigg_ts_row(i, e, esp, esp2, cdq, term_w);
     const float lambda = backrate[i] + trig;
     divided(term_w + 1, lambda, pf + 1, i - 1);
     if (igr_rows[i] == 0)
       for (int m = 1; m < i; ++m)
         if (pf[m] * lambda < floor_rate) pf[m] = 0.0f;
-    trig_prob[i] = trig / (mu * backev[i] + trig);
+    trig_prob[i] = trig / (e.mu * backev[i] + trig);
   }
 }
 
-void comp_prob_father_etas_tms(int nlearn, int ntarget, float mu, float k, float p, float c,
-                               float alpha, float d, float q, float gamma, float mag0,
+void comp_prob_father_etas_tms(int nlearn, int ntarget, const etas_params& e, float mag0,
                                const float* backrate, const int* igr_rows, float* probft) {
-  father_probs_etas_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gamma, mag0, backrate, igr_rows,
-                        probft, rho_w);
+  father_probs_etas_tms(nlearn, ntarget, e, mag0, backrate, igr_rows, probft, rho_w);
 }

@@ -58,6 +58,17 @@ TEST(Latlonmesh, UnusableBoxStopsBeforeWriting) {
       // 1e40 overflows the single-precision step.
       {"infinite_step", "1e40\n40 41 10 11\n",
        "input_GRID.txt, line 1: step cell inf is not a finite number"},
+      // Latitude and longitude swapped; a box beyond the date line twice.
+      {"swapped_box", "0.02\n141 141.3 38.3 38.6\n",
+       "input_GRID.txt, line 2: the latitudes of the box, 141 to 141.3, lie beyond -90 to 90"},
+      {"infinite_latitude", "0.5\n40 1e40 10 11\n", "the latitudes of the box, 40 to inf"},
+      {"longitudes_beyond", "0.5\n40 41 350 370\n",
+       "the longitudes of the box, 350 to 370, lie beyond -360 to 360"},
+      // A step that puts the one centre beyond the pole (it used to be a
+      // file of asterisks).
+      {"huge_step", "2147483647\n40 41 10 11\n",
+       "input_GRID.txt, line 2: step cell 2147483648 puts the first centre at latitude 1073741824"},
+      {"step_past_pole", "30\n80 90 10 11\n", "puts the first centre at latitude 95"},
   };
   for (const bad_box& c : cases) {
     e2e::workdir w(std::string("latlonmesh_") + c.name);

@@ -156,8 +156,8 @@ TEST(PowfManyPath, IntensityIsTheSameOnEveryPath) {
     powf_many_use(pc.path);
     std::vector<uint32_t> got;
     for (float tt : {0.5f, 10.0f, 333.3f, 1500.0f, 2100.0f})
-      got.push_back(
-          bits(intensity_trigg_etas_t(cat.t, tt, 0.02f, 1.1f, 0.01f, 1.5f, cat.xmag, 2.0f)));
+      got.push_back(bits(
+          intensity_trigg_etas_t(cat.t, tt, {0.0f, 0.02f, 1.1f, 0.01f, 1.5f}, cat.xmag, 2.0f)));
     if (want.empty()) want = got;
     EXPECT_EQ(got, want) << pc.name;
   }
