@@ -30,20 +30,18 @@ inline window_answers answer_loglik_window() {
 
 // The parameters of the scored model into e: mu, k, p, c, alpha and, in the
 // space-time model, d, q, gamma, each echoed "(a12 g15.4)" under its name
-// and a blank; p and q are made 1.000001 and 1.001 after their echoes.
+// and a blank and checked (check_param); p and q are made 1.000001 and
+// 1.001 after their echoes.
 inline void answer_scored_params(etas_params& e, bool spacetime) {
-  auto param = [](const char* label, const char* what) {
-    return answer_real("(a12 g15.4)", label, what);
-  };
-  e.mu = param("mu ", "mu");
-  e.k = param("k ", "k");
-  e.p = fix_p(param("p ", "p"));
-  e.c = param("c ", "c");
-  e.alpha = param("alpha ", "alpha");
+  e.mu = answer_param("mu ", "mu");
+  e.k = answer_param("k ", "k");
+  e.p = fix_p(answer_param("p ", "p"));
+  e.c = answer_param("c ", "c");
+  e.alpha = answer_param("alpha ", "alpha");
   if (!spacetime) return;
-  e.d = param("d ", "d");
-  e.q = fix_q(param("q ", "q"));
-  e.gamma = param("gamma ", "gamma");
+  e.d = answer_param("d ", "d");
+  e.q = fix_q(answer_param("q ", "q"));
+  e.gamma = answer_param("gamma ", "gamma");
 }
 
 // The background grid into `grid`, `grid2` and `region`; the sum of its

@@ -49,6 +49,7 @@ warptest_answers read_answers() {
   answer_scored_params(a.e, w.spacetime());
   if (w.spacetime()) {
     a.step = answer_real("(a12 g15.4)", "STEP ", "step");
+    check_cell_side(answers_unit, a.step);
     a.gridfile = answer_text("BACKGROUND GRID FILE:      ", 200, "gridfile");
   }
   return a;

@@ -28,6 +28,12 @@ void open_old(int unit, std::string_view name);
 // when the file is open on the unit, else the reason it cannot be read
 // ("No such file or directory", "Is a directory", ...), with no unit open.
 std::string try_open_old(int unit, std::string_view name);
+// The answers file, opened as open_old.  Its reals must be finite: a value
+// beyond the single-precision range (1e40) stops at its line as an
+// unreadable one.  With report_unread, closing it (close_unit, or the
+// normal stop with stop_run) names on standard error, in one warning line,
+// the lines after the last one read that are not blank.
+void open_answers_file(int unit, std::string_view name, bool report_unread);
 // status "unknown": created, or its old contents replaced; opened for writing.
 void open_unknown(int unit, std::string_view name);
 // Opened for writing at the end of the file, created when missing (a log
@@ -161,6 +167,10 @@ std::string read_text(int unit, int width, int length, std::string_view what);
 
 // A fixed-length text as a file name: trailing blanks dropped.
 std::string trim_name(std::string_view text);
+// For a file name that read_text cut at its width (the line went on beyond
+// it): "; the name was cut to its first W characters, ..." for a message
+// about the file; "" for any other name.
+std::string name_cut_note(std::string_view name);
 
 // -------------------------------------------------------------- writing
 // An output item: 4-byte integer, single or double real, or text.
@@ -196,3 +206,8 @@ void write_raw(int unit, std::string_view text);
 // A real for a message: the shortest decimal form that reads back as the
 // same single-precision value ("0.1", "3", "1e-05", "inf").
 std::string num(float v);
+// A text read from a file, for a message: control bytes, bytes that are no
+// UTF-8 and the characters that print as nothing (a byte-order mark, a
+// zero-width space) are written byte by byte as \xNN, and a text longer
+// than `limit` bytes is cut there and ends with "...".
+std::string shown(std::string_view text, std::size_t limit = std::string_view::npos);

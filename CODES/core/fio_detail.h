@@ -18,6 +18,7 @@ struct line_view {
   std::size_t size;
   long number;              // 1-based line number in the file
   const std::string* file;  // file name, for messages
+  bool answers;             // a line of the answers file (open_answers_file)
 };
 // The next line of a unit opened for reading; false at the end of the file.
 bool next_line(int unit, line_view& out);

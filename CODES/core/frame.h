@@ -39,8 +39,29 @@ std::string answer_text(std::string_view label, int length, std::string_view wha
 // The ETAS parameters as answered, each echoed "(a12 g15.4)" under its own
 // name: mu, k, p, c, alpha, with p made 1.000001 (fix_p) after its echo;
 // and the spatial d, q, gamma, with q made 1.001 (fix_q) before its echo.
+// Each stops at its answer when the model cannot take it (check_param).
 void answer_time_params(float& mu, float& k, float& p, float& c, float& alpha);
 void answer_space_params(float& d, float& q, float& gamma);
+// One parameter read, passed through `fix` when given, echoed
+// "(a12 g15.4)" after `label`, its answered value checked (check_param)
+// under `name`.
+float answer_param(std::string_view label, std::string_view name, float (*fix)(float) = nullptr);
+
+// ------------------------------------------- values the model can take
+// The ETAS parameters and the b-value, by name: "mu" and "k" at least 0
+// (k = 0 leaves no triggering), "c" and "d" above 0, "q" at least 1 (an
+// answered 1 is made 1.001 where the program fixes it), "bvalue" above 0;
+// "p", "alpha", "gamma" and any other name take every finite value.
+// Returns "" when `v` is one the model can take, else the rule it breaks.
+std::string param_limit(std::string_view name, float v);
+// answer_fault naming the line just read from `unit` when param_limit
+// finds `v` wrong.
+void check_param(int unit, std::string_view name, float v);
+// The bounds of one parameter of the search: the lower not above the
+// upper (equal bounds hold the parameter fixed), the lower one the model
+// can take (then every value between them is), and for mu an upper bound
+// above 0 (the likelihood rejects every point whose mu is not).
+void check_param_bounds(int unit, std::string_view name, float lo, float hi);
 
 // Both into one parameter set: the time parameters, then in the space-time
 // model the spatial ones.
@@ -53,8 +74,14 @@ struct date_answer {
   float sec;
   float t;
 };
-// Reads one date record from `unit`.  When sets_year0, year0 becomes the
-// answered year before the conversion.  A day 0 is returned as 1.
+// The fields of a date that a calendar holds: a year within +-year_limit,
+// a month 1 to 12, a day 0 (taken as 1) to the month's last, an hour 0 to
+// 23, a minute 0 to 59, a second from 0 to below 60.  Stops (answer_fault)
+// naming the line just read from `unit`, `what` and the field.
+void check_date(int unit, const date_answer& d, std::string_view what);
+// Reads one date record from `unit`, checked (check_date) before anything
+// is computed from it.  When sets_year0, year0 becomes the answered year
+// before the conversion.  A day 0 is returned as 1.
 date_answer read_date(int unit, std::string_view what, int itimeunit, int& year0, bool sets_year0);
 
 // The same with its question written to the log before the read and its
@@ -161,8 +188,9 @@ void answer_window_after_learning(window_answers& w, const optional_window_dates
 // (answer_time_params), in the space-time model d, q and gamma, then bvalue
 // and in the space-time model the cell side "STEP"; all into `par`, each
 // echoed "(a12 g15.4)".  q is made 1.001 (fix_q) before its echo when
-// q_fixed_before_echo, else after it.  The cell side is checked
-// (check_cell_side).
+// q_fixed_before_echo, else after it.  The parameters are checked
+// (check_param), the length may not be negative, and the cell side is
+// checked (check_cell_side).
 struct simulation_answers {
   float sim_learning_length = 0;
   float step = 0;

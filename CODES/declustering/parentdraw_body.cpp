@@ -39,7 +39,7 @@ struct draw_job {
 void open_files(bool multi, bool rank0) {
   ilog = log_unit;
   open_unknown(ilog, rank0 ? "logI.txt" : "/dev/null");
-  open_old(answers_unit, "input_I.txt");
+  open_answers("input_I.txt");
   if (multi && iproc + 1 > numbered_max)
     fatal("rank " + std::to_string(iproc) + ": the result files of a process are numbered up to " +
           std::to_string(numbered_max));

@@ -66,7 +66,7 @@ outlook_answers read_answers() {
   check_magmax(answers_unit, par.mag0, par.magmax);
   o.mag0_for = real_f("mag0 FOR", "mag0_for");
   if (o.learn) o.w.depthmax = real_f("depthmax", "depthmax");
-  par.bvalue = answer_real("(a12 g15.4)", "bvalue", "bvalue");
+  par.bvalue = answer_param("bvalue", "bvalue");
   answer_params(par, o.w.spacetime());
   if (o.w.spacetime()) o.step = answer_cell_side();
   return o;

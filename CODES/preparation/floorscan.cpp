@@ -65,8 +65,8 @@ scan_answers read_answers() {
   if (!reason.empty()) {
     wfree(ilog, "not able to open the catalog file");
     close_unit(ilog);
-    answer_fault(answers_unit,
-                 "not able to open the catalog file '" + trim_name(a.catfile) + "': " + reason);
+    answer_fault(answers_unit, "not able to open the catalog file '" + trim_name(a.catfile) +
+                                   "': " + reason + name_cut_note(trim_name(a.catfile)));
   }
   wfree(ilog, "catalog file ", a.catfile);
   a.outfile = read_text(answers_unit, 50, 50, "outfile");

@@ -130,15 +130,16 @@ TEST(FitscoreScan, ScanThatCannotRiseIsRejected) {
 TEST(FitscoreScan, NegativeFactorThatSwingsPastTheEndIsRun) {
   // -1, 2, -4 are at most 4 and 8 is not: a factor of -2 ends after three
   // values, each evaluated, though the values do not rise at every step.
+  // alpha takes either sign.
   workdir w("fitscore_scan_swing");
   prepare(w, "input_time.txt");
   std::string answers = e2e::expected("fitscore_scan/input_time.txt");
-  answers.replace(answers.find("0.01 0.01 1 0"), 13, "-1 4 -2 1");
+  answers.replace(answers.find("1.6 1.0 0.1 0"), 13, "-1 4 -2 1");
   w.write("input_LOGLIK_ERR.txt", answers);
   ASSERT_EQ(w.run_program("fitscore_scan"), 0) << w.read("stderr.txt");
   const auto rows = rows_of(w.read("LOGLIK_ERR.txt"));
-  EXPECT_EQ(column(rows, 1), (std::set<double>{-4.0, -1.0, 2.0}));
-  EXPECT_EQ(rows.size(), 3u * 5u * 3u * 3u);
+  EXPECT_EQ(column(rows, 4), (std::set<double>{-4.0, -1.0, 2.0}));
+  EXPECT_EQ(rows.size(), 5u * 1u * 3u * 3u * 3u);
 }
 
 }  // namespace

@@ -66,6 +66,48 @@ TEST(StopMulti, AMissingCatalogueEndsWithStatusTwoAndNoBanner) {
   }
 }
 
+// An answer the model cannot take stops every process at its line, with
+// status 2 and no banner.
+TEST(StopMulti, AnAnswerTheModelCannotTakeStopsEveryProcess) {
+  if (e2e::mpi_launcher().empty()) GTEST_SKIP() << "no MPI launcher";
+  struct bad_answer {
+    int line;
+    const char* value;
+    const char* says;
+  };
+  // In the order of `programs`.
+  const bad_answer bad[] = {{9, "-1", "line 9: mu is -1"},
+                            {13, "0", "line 13: bvalue is 0"},
+                            {23, "0", "line 23: TMP is 0"},
+                            {18, "0", "line 18: d is 0"}};
+  for (std::size_t i = 0; i < std::size(programs); ++i) {
+    const program_case& p = programs[i];
+    workdir w(std::string("answer_") + p.program);
+    w.write(p.answers_as, e2e::with_line(e2e::expected(p.answers_from), bad[i].line, bad[i].value));
+    w.copy_data_as(p.grid_from, p.grid_as);
+    const int status = w.run(e2e::mpi_launcher() + " -n 2 " + BIN_DIR + "/" + p.program);
+    const std::string out = w.read("stdout.txt") + w.read("stderr.txt");
+    EXPECT_EQ(status, status_input) << p.program << "\n" << out;
+    EXPECT_EQ(out.find("BAD TERMINATION"), std::string::npos) << p.program << "\n" << out;
+    EXPECT_NE(out.find(std::string(p.answers_as) + ", " + bad[i].says), std::string::npos) << out;
+  }
+}
+
+// Every process reads the answers; the first alone names the lines left
+// unread.
+TEST(RunMulti, UnreadAnswersAreNamedOnce) {
+  if (e2e::mpi_launcher().empty()) GTEST_SKIP() << "no MPI launcher";
+  workdir w("unread_parentdraw_multi");
+  w.write("input_I.txt", e2e::expected("parentdraw/input_space.txt") + "1\n");
+  w.copy_data("bgsplit", {"catalog.txt", "grid.txt"});
+  ASSERT_EQ(w.run(e2e::mpi_launcher() + " -n 3 " + BIN_DIR + "/parentdraw_multi"), 0)
+      << w.read("stderr.txt");
+  EXPECT_EQ(w.read("stderr.txt"),
+            "warning: input_I.txt, line 20 holds a value that was not read: this run's answers "
+            "end at line 19 (a choice such as the time-only model asks fewer answers), so it "
+            "plays no part in the results\n");
+}
+
 // Every process under the frozen clock of tests/clock_shim: all of them
 // read the same millisecond, in every launch.
 std::string frozen(const std::string& program, int n) {
