@@ -66,7 +66,6 @@ void check_param(int unit, std::string_view name, float v);
 // above 0 (the likelihood rejects every point whose mu is not).
 void check_param_bounds(int unit, std::string_view name, float lo, float hi);
 
-
 // A date answer: six free-format values (year, month, day, hour, minute as
 // integers, second as a real), converted to a time in the run's unit.
 struct date_answer {
