@@ -43,6 +43,9 @@ std::string answer_text(std::string_view label, int length, std::string_view wha
 // Each stops at its answer when the model cannot take it (check_param).
 void answer_time_params(etas_params& e);
 void answer_space_params(etas_params& e);
+// Both into one parameter set: the time parameters, then in the space-time
+// model the spatial ones.
+void answer_params(etas_params& e, bool spacetime);
 // One parameter read, passed through `fix` when given, echoed
 // "(a12 g15.4)" after `label`, its answered value checked (check_param)
 // under `name`.
@@ -63,10 +66,6 @@ void check_param(int unit, std::string_view name, float v);
 // can take (then every value between them is), and for mu an upper bound
 // above 0 (the likelihood rejects every point whose mu is not).
 void check_param_bounds(int unit, std::string_view name, float lo, float hi);
-
-// Both into one parameter set: the time parameters, then in the space-time
-// model the spatial ones.
-void answer_params(etas_params& e, bool spacetime);
 
 // A date answer: six free-format values (year, month, day, hour, minute as
 // integers, second as a real), converted to a time in the run's unit.
