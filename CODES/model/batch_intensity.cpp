@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "etas.h"
+#include "pair_rows.h"
 #include "powf_many.h"
 
 namespace {
@@ -49,9 +50,8 @@ void intensity_etas_ts_matrix(const float* mu, const float* k, const float* p, c
     const float ks = k[s];
     float* col = xlam + static_cast<long>(s - 1) * nevmax;
     for (int j = j1; j <= j2; ++j) {
-      const long base = static_cast<long>(j) * (j - 1) / 2;
-      const float* tp = tpair + base;
-      const float* r2 = r2pair + base;
+      const float* tp = tpair_row(j);
+      const float* r2 = r2pair_row(j);
       const float* e = esp + j;
       const float* cd = cdq + j;
       const float* dd = d2 + j;
@@ -76,7 +76,7 @@ void intensity_etas_t_matrix(const float* mu, const float* k, const float* p, co
     const float mus = mu[s];
     float* col = xlam + static_cast<long>(s - 1) * nevmax;
     for (int j = j1; j <= j2; ++j) {
-      const float* tp = tpair + static_cast<long>(j) * (j - 1) / 2;
+      const float* tp = tpair_row(j);
       const float* e = esp_t + j;
       powf_shifted(tp + 1, cs, mp, omori, j - 1);
       float sum = 0.0f;

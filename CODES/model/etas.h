@@ -4,7 +4,9 @@
 //
 // Single precision throughout, with the single-precision exponential, power
 // and logarithm; every sum is a running single-precision sum in the order
-// the model's definition gives.  Arrays are 1-based.
+// the model's definition gives.  Arrays are 1-based.  The routines that
+// read tpair and r2pair take their rows through pair_rows.h: the filled
+// tables, or the same values computed from cat row by row.
 #pragma once
 
 #include "shared.h"

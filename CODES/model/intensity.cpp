@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "etas.h"
+#include "pair_rows.h"
 #include "powf_many.h"
 
 namespace {
@@ -80,9 +81,8 @@ void trigg_ts_factors(int n, float alpha, float d, float q, float gamma, float m
 
 float trigg_ts_row(int j, float k, float p, float c, float d, float q, const float* esp,
                    const float* esp2, const float* cdq, float* terms) {
-  const long base = static_cast<long>(j) * (j - 1) / 2;
-  const float* tp = tpair + base;
-  const float* r2 = r2pair + base;
+  const float* tp = tpair_row(j);
+  const float* r2 = r2pair_row(j);
   // Pair m is (j, j - m); its factors sit at m - 1 of the work arrays.
   powf_shifted(tp + 1, c, p, pow_w, j - 1);
   quotients(k, pow_w, pow_w, j - 1);

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "etas.h"
+#include "pair_rows.h"
 #include "powf_many.h"
 
 namespace {
@@ -37,7 +38,7 @@ void fitscore_tm(int iflag, int nlearn, int ntarget, const float* xpar, float tl
   const int ntot = nlearn + ntarget;
   for (int j = nlearn + 1; j <= ntot; ++j) {
     // Pairs (j, i) for i = j-1 down to 1 sit at base+1 .. base+j-1.
-    const float* tp = tpair + static_cast<long>(j) * (j - 1) / 2;
+    const float* tp = tpair_row(j);
     const float* e = esp + j;
     powf_shifted(tp + 1, c, mp, omori, j - 1);
     float sum = 0.0f;

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "etas.h"
+#include "pair_rows.h"
 #include "powf_many.h"
 
 namespace {
@@ -104,7 +105,7 @@ void father_probs_etas_tm(int nlearn, int ntarget, float mu, float k, float p, f
     // while the total intensity counts only rows strictly earlier in time
     // and after time 0, oldest first.
     const long base = static_cast<long>(i) * (i - 1) / 2;
-    powf_shifted(tpair + base + 1, c, p, pow_w, i - 1);
+    powf_shifted(tpair_row(i) + 1, c, p, pow_w, i - 1);
     quotients(k, pow_w, pow_w, i - 1);
     for (int m = 1; m < i; ++m) term_w[m] = esp[i - m] * pow_w[m - 1];
     float g = 0.0f;

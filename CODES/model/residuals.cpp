@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "pair_rows.h"
 #include "powf_many.h"
 #include "shared.h"
 
@@ -28,9 +29,8 @@ void compute_residuals(int nlearn, int ntarget, const float* xpar, float tstart,
   powf_shifted(dtstart + 1, c, p1, cstart + 1, nlearn);
 
   for (long j = nlearn + 1; j <= ntot; ++j) {
-    const long base = j * (j - 1) / 2;
     // Pair m is (j, j - m).
-    powf_shifted(tpair + base + 1, c, p1, cpair, static_cast<int>(j - 1));
+    powf_shifted(tpair_row(j) + 1, c, p1, cpair, static_cast<int>(j - 1));
     // Learning events: the integral of each one's rate from tstart to t(j).
     float s1 = 0.0f;
     for (long i = nlearn; i >= 1; --i) s1 += eshare[i] * (cstart[i] - cpair[j - i - 1]);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "catalog.h"
 #include "core_testutil.h"
@@ -86,21 +87,47 @@ TEST(StepTDeath, FirstPairOutOfOrderIsReportedLaterRowFirst) {
                                   "2000 1 7 0 0 0.0 42.0 13.0 5.0 3.0\n"
                                   "2000 1 5 12 0 0.0 42.5 13.5 5.0 3.5\n"
                                   "2000 1 9 0 0 0.0 42.0 13.0 5.0 3.0\n");
-  auto run = [&] {
+  // The same stop whether the pair tables are filled or only checked.
+  auto run = [&](bool tables) {
     ilog = 27;
     open_unknown(ilog, dir.file("log.txt"));
     int nlearn = 0, ntarget = 0, ntot = 0;
     step_w_variant v;
     v.screen = false;
     step_w(f, 0, 2000, 3.0f, 30.0f, 0.0f, 100.0f, 200.0f, v, nlearn, ntarget, ntot);
-    step_t(nlearn, ntot, 100.0f, 200.0f, 3.0f, 1, step_t_variant{});
+    step_t(nlearn, ntot, 100.0f, 200.0f, 3.0f, 1, step_t_variant{.tables = tables});
     std::exit(7);  // not reached
   };
-  EXPECT_EXIT(run(), ::testing::ExitedWithCode(status_job), "row 7 .* earlier than row 5");
   const std::string want = free_record({"ntot LEARNING", 8}) + free_record({"ntot TARGET", 0}) +
                            free_record({7, 4.5f, 2000, 1, 5, 12, 0, 0.0f, 13.5f, 42.5f, 3.5f}) +
                            free_record({5, 5.0f, 2000, 1, 6, 0, 0, 0.0f, 13.0f, 42.0f, 3.0f});
-  EXPECT_EQ(dir.read("log.txt"), want);
+  for (bool tables : {true, false}) {
+    SCOPED_TRACE(tables ? "tables" : "check only");
+    EXPECT_EXIT(run(tables), ::testing::ExitedWithCode(status_job), "row 7 .* earlier than row 5");
+    EXPECT_EQ(dir.read("log.txt"), want);
+  }
+}
+
+// Rows before `first` are not checked themselves but count as earlier rows
+// of the rows that are; equal times pass.
+TEST(FirstOutOfOrder, SmallestLaterRowThenSmallestEarlierRow) {
+  struct check {
+    std::vector<float> t;
+    int first, want_i, want_j;
+  };
+  const check cases[] = {
+      {{1, 2, 2, 3, 3}, 2, 0, 0}, {{1, 5, 3, 4, 2}, 2, 3, 2}, {{1, 5, 3, 4, 2}, 4, 4, 2},
+      {{1, 5, 3, 6, 2}, 4, 5, 2}, {{4, 1, 2, 3, 0}, 3, 3, 1}, {{-2, -3, 0, 0, 0}, 2, 2, 1},
+  };
+  for (const check& c : cases) {
+    const int n = static_cast<int>(c.t.size());
+    for (int i = 1; i <= n; ++i) cat.t[i] = c.t[i - 1];
+    int j = 0;
+    EXPECT_EQ(first_out_of_order(c.first, n, j), c.want_i) << "first " << c.first;
+    if (c.want_i > 0) {
+      EXPECT_EQ(j, c.want_j) << "first " << c.first;
+    }
+  }
 }
 
 TEST(StepG2, FormulasAndTheCountInsideTheGrid) {
