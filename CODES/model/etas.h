@@ -36,12 +36,21 @@ void trigg_ts_factors(int n, float alpha, float d, float q, float gamma, float m
 // Reads tpair and r2pair; writes none.
 float trigg_ts_row(int j, float k, float p, float c, float d, float q, const float* esp,
                    const float* esp2, const float* cdq, float* terms);
+// The same for the rows j + r, r = 0 .. row_sums::rows_at_once - 1 (rows
+// side by side, each sum with the bits of trigg_ts_row): sums[r], and the
+// terms into terms[r][m] when terms is not null.
+void trigg_ts_rows(int j, float k, float p, float c, float d, float q, const float* esp,
+                   const float* esp2, const float* cdq, float* sums, float* const* terms);
 // Triggered and total space-time intensity at row j of the working catalogue.
 // Read cat (magnitudes), tpair and r2pair; write none.
 float intensity_trigg_etas_ts(int j, float k, float p, float c, float alpha, float d, float q,
                               float gamma, float mag0);
 float intensity_etas_ts(int j, float k, float p, float c, float alpha, float d, float q,
                         float gamma, float mag0, const float* backrate);
+// The Omori sums of the time-only trigger at rows j1..j2: sums[j] is the
+// sum over m = 1 .. j-1, in that order, of (tpair(j, j-m) + c)^mp times
+// esp(j - m).  Reads tpair; writes none.
+void omori_sums_t(int j1, int j2, float c, float mp, const float* esp, float* sums);
 // Expected number of events in the target period; xpar(1..5) = mu, k, p, c,
 // alpha; esp is a work array of nevmax + 1.  Reads dmag, dtstart and dtend;
 // writes none.

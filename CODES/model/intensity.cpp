@@ -10,6 +10,7 @@
 #include "etas.h"
 #include "pair_rows.h"
 #include "powf_many.h"
+#include "row_sums.h"
 
 namespace {
 constexpr float pi = 3.1415927f;
@@ -24,6 +25,29 @@ int slot_w[nevmax];
 float base_w[nevmax];
 float pow_w[nevmax];
 float pow2_w[nevmax];
+// The pair factors of rows side by side, m - 1 for pair m.
+float omori_factor_rows[row_sums::rows_at_once][nevmax];
+float kernel_rows[row_sums::rows_at_once][nevmax];
+
+// The factors of the pairs (j, j - m), m = 1..j-1, of the space-time
+// trigger: omori[m-1] = k / (tpair + c)^p and kernel[m-1] = (r2pair +
+// esp2(j - m) d^2)^(-q).
+void ts_pair_factors(int j, float k, float p, float c, float d, float q, const float* esp2,
+                     float* omori, float* kernel) {
+  const float* tp = tpair_row(j);
+  const float* r2 = r2pair_row(j);
+  powf_shifted(tp + 1, c, p, omori, j - 1);
+  quotients(k, omori, omori, j - 1);
+  for (int m = 1; m < j; ++m) base_w[m - 1] = r2[m] + esp2[j - m] * (d * d);
+  powf_many(base_w, -q, kernel, j - 1);
+}
+
+// The term of pair m of row j from its factors.
+inline float ts_term(int j, int m, const float* omori, const float* kernel, const float* esp,
+                     const float* cdq) {
+  const int i = j - m;
+  return (omori[m - 1] * esp[i] * cdq[i]) * kernel[m - 1];
+}
 }  // namespace
 
 namespace {
@@ -81,21 +105,30 @@ void trigg_ts_factors(int n, float alpha, float d, float q, float gamma, float m
 
 float trigg_ts_row(int j, float k, float p, float c, float d, float q, const float* esp,
                    const float* esp2, const float* cdq, float* terms) {
-  const float* tp = tpair_row(j);
-  const float* r2 = r2pair_row(j);
   // Pair m is (j, j - m); its factors sit at m - 1 of the work arrays.
-  powf_shifted(tp + 1, c, p, pow_w, j - 1);
-  quotients(k, pow_w, pow_w, j - 1);
-  for (int m = 1; m < j; ++m) base_w[m - 1] = r2[m] + esp2[j - m] * (d * d);
-  powf_many(base_w, -q, pow2_w, j - 1);
-  float sum = 0.0f;
-  for (int m = 1; m < j; ++m) {
-    const int i = j - m;
-    float term = (pow_w[m - 1] * esp[i] * cdq[i]) * pow2_w[m - 1];
+  ts_pair_factors(j, k, p, c, d, q, esp2, pow_w, pow2_w);
+  return row_sums::sum(j - 1, [&](int m) {
+    const float term = ts_term(j, m, pow_w, pow2_w, esp, cdq);
     if (terms) terms[m] = term;
-    sum += term;
+    return term;
+  });
+}
+
+void trigg_ts_rows(int j, float k, float p, float c, float d, float q, const float* esp,
+                   const float* esp2, const float* cdq, float* sums, float* const* terms) {
+  int len[row_sums::rows_at_once];
+  for (int r = 0; r < row_sums::rows_at_once; ++r) {
+    len[r] = j + r - 1;
+    ts_pair_factors(j + r, k, p, c, d, q, esp2, omori_factor_rows[r], kernel_rows[r]);
   }
-  return sum;
+  row_sums::sums(
+      len,
+      [&](int r, int m) {
+        const float term = ts_term(j + r, m, omori_factor_rows[r], kernel_rows[r], esp, cdq);
+        if (terms) terms[r][m] = term;
+        return term;
+      },
+      sums);
 }
 
 float intensity_trigg_etas_ts(int j, float k, float p, float c, float alpha, float d, float q,
@@ -108,6 +141,25 @@ float intensity_etas_ts(int j, float k, float p, float c, float alpha, float d, 
                         float gamma, float mag0, const float* backrate) {
   float trig = intensity_trigg_etas_ts(j, k, p, c, alpha, d, q, gamma, mag0);
   return backrate[j] + trig;
+}
+
+void omori_sums_t(int j1, int j2, float c, float mp, const float* esp, float* sums) {
+  // Row j: the pairs (j, j - m), m = 1 .. j-1, summed in that order,
+  // rows_at_once rows side by side.
+  int j = j1;
+  for (; j + row_sums::rows_at_once - 1 <= j2; j += row_sums::rows_at_once) {
+    int len[row_sums::rows_at_once];
+    for (int r = 0; r < row_sums::rows_at_once; ++r) {
+      len[r] = j + r - 1;
+      powf_shifted(tpair_row(j + r) + 1, c, mp, omori_factor_rows[r], len[r]);
+    }
+    row_sums::sums(
+        len, [&](int r, int m) { return omori_factor_rows[r][m - 1] * esp[j + r - m]; }, sums + j);
+  }
+  for (; j <= j2; ++j) {
+    powf_shifted(tpair_row(j) + 1, c, mp, pow_w, j - 1);
+    sums[j] = row_sums::sum(j - 1, [&](int m) { return pow_w[m - 1] * esp[j - m]; });
+  }
 }
 
 float compute_expectedn(int nlearn, int ntarget, const float* xpar, float tlength, float* esp) {

@@ -2,15 +2,12 @@
 #include <cmath>
 
 #include "etas.h"
-#include "pair_rows.h"
-#include "powf_many.h"
 
 namespace {
 // Expected number of events (exp(alpha * dmag) per event) and intensity sum
 // of each target event.
 float esp[nevmax + 1];
 float sumj[nevmax + 1];
-float omori[nevmax];  // (tpair + c)^(-p) of one row, m - 1 for pair m
 
 // Poisson window on the number of target events.  With iflag = 1 the
 // observed number must lie strictly within width * sqrt(expn) of expn; with
@@ -36,15 +33,7 @@ void fitscore_tm(int iflag, int nlearn, int ntarget, const float* xpar, float tl
   const float mu = xpar[1], k = xpar[2], c = xpar[4];
   const float mp = -xpar[3];
   const int ntot = nlearn + ntarget;
-  for (int j = nlearn + 1; j <= ntot; ++j) {
-    // Pairs (j, i) for i = j-1 down to 1 sit at base+1 .. base+j-1.
-    const float* tp = tpair_row(j);
-    const float* e = esp + j;
-    powf_shifted(tp + 1, c, mp, omori, j - 1);
-    float sum = 0.0f;
-    for (int m = 1; m < j; ++m) sum += omori[m - 1] * e[-m];
-    sumj[j] = sum;
-  }
+  omori_sums_t(nlearn + 1, ntot, c, mp, esp, sumj);
   float s = 0.0f;
   for (int j = nlearn + 1; j <= ntot; ++j) s += logf(sumj[j] * k + mu);
   loglik = s - expn;
