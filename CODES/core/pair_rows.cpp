@@ -2,6 +2,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 #include "geometry.h"
@@ -69,4 +70,46 @@ const float* r2pair_row(long j) {
   dist_row(points[j], &points[1], n, drow + 1);
   squares_reversed(drow, n, r2row);
   return r2row;
+}
+
+float tpair_at(long i, long m) {
+  if (source == pair_source::tables) return tpair[i * (i - 1) / 2 + m];
+  return cat.t[i] - cat.t[i - m];
+}
+
+void tpair_lanes(long j, int m0, int count, float* out) {
+  constexpr int w = pair_lanes;
+  int l = 0;
+  if (source == pair_source::computed) {
+    // Lane r of pair m: t(j + r) - t(j + r - m), two runs of times.
+    const float* t = cat.t;
+#if defined(__SSE2__)
+    const __m128 t0 = _mm_loadu_ps(t + j), t1 = _mm_loadu_ps(t + j + 4);
+    for (; l < count; ++l) {
+      const long m = m0 + l;
+      _mm_storeu_ps(out + w * l, _mm_sub_ps(t0, _mm_loadu_ps(t + j - m)));
+      _mm_storeu_ps(out + w * l + 4, _mm_sub_ps(t1, _mm_loadu_ps(t + j + 4 - m)));
+    }
+#endif
+    for (; l < count; ++l)
+      for (int r = 0; r < w; ++r) out[w * l + r] = t[j + r] - t[j + r - (m0 + l)];
+    return;
+  }
+  const float* row[w];
+  for (int r = 0; r < w; ++r) row[r] = tpair + (j + r) * (j + r - 1) / 2 + m0;
+#if defined(__SSE2__)
+  // Four pairs of four rows at a time, turned from rows into lanes.
+  for (; l + 4 <= count; l += 4)
+    for (int h = 0; h < w; h += 4) {
+      __m128 a0 = _mm_loadu_ps(row[h] + l), a1 = _mm_loadu_ps(row[h + 1] + l);
+      __m128 a2 = _mm_loadu_ps(row[h + 2] + l), a3 = _mm_loadu_ps(row[h + 3] + l);
+      _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+      _mm_storeu_ps(out + w * l + h, a0);
+      _mm_storeu_ps(out + w * (l + 1) + h, a1);
+      _mm_storeu_ps(out + w * (l + 2) + h, a2);
+      _mm_storeu_ps(out + w * (l + 3) + h, a3);
+    }
+#endif
+  for (; l < count; ++l)
+    for (int r = 0; r < w; ++r) out[w * l + r] = row[r][l];
 }

@@ -30,3 +30,13 @@ void prepare_pair_points(int first, int last);
 // reads tpair and r2pair (tables) or cat (computed); writes none.
 const float* tpair_row(long j);
 const float* r2pair_row(long j);
+
+// One pair of tpair: t(i) - t(i - m), 1 <= m < i.
+float tpair_at(long i, long m);
+
+// The pairs of the rows j + r, r = 0 .. pair_lanes - 1, interleaved:
+// out[pair_lanes * (m - m0) + r] = tpair(j + r, j + r - m) for m = m0 ..
+// m0 + count - 1 (at most j - 1, where the shortest of the rows ends), for
+// sums that take the rows in vector lanes.
+constexpr int pair_lanes = 8;
+void tpair_lanes(long j, int m0, int count, float* out);

@@ -5,7 +5,9 @@
 // Reads the shared records cat (times, magnitudes), tpair, r2pair (the
 // space-time trigger), dmag, dtstart, dtend (the expected number); writes
 // none.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "etas.h"
 #include "pair_rows.h"
@@ -143,10 +145,60 @@ float intensity_etas_ts(int j, float k, float p, float c, float alpha, float d, 
   return backrate[j] + trig;
 }
 
+namespace {
+// Eight rows in the lanes of two four-lane vectors: lane r of a vector
+// holds row j + r (or j + 4 + r), and each lane is summed on its own.
+typedef float lanes4 __attribute__((vector_size(16)));
+constexpr int lane_chunk = 256;  // pairs of each row taken at once
+float lane_x[pair_lanes * lane_chunk];
+float lane_pow[pair_lanes * lane_chunk];
+float tail_x[pair_lanes * pair_lanes];
+float tail_pow[pair_lanes * pair_lanes];
+
+inline lanes4 load4(const float* p) {
+  lanes4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// omori_sums_t for the rows j .. j + pair_lanes - 1.
+void omori_sums_lanes(int j, float c, float mp, const float* esp, float* sums) {
+  static_assert(pair_lanes == 8, "two vectors of four lanes");
+  constexpr int w = pair_lanes;
+  // The pairs m = 1 .. j-1 that every row has, a chunk at a time: lane r
+  // of pair m is (t(j+r) - t(j+r-m) + c)^mp times esp(j + r - m).
+  lanes4 s0 = {0.0f, 0.0f, 0.0f, 0.0f}, s1 = s0;
+  for (int m0 = 1; m0 <= j - 1; m0 += lane_chunk) {
+    const int count = std::min(lane_chunk, j - m0);
+    tpair_lanes(j, m0, count, lane_x);
+    powf_shifted(lane_x, c, mp, lane_pow, w * count);
+    for (int l = 0; l < count; ++l) {
+      const int m = m0 + l;
+      s0 += load4(lane_pow + w * l) * load4(esp + j - m);
+      s1 += load4(lane_pow + w * l + 4) * load4(esp + j + 4 - m);
+    }
+  }
+  float s[w];
+  std::memcpy(s, &s0, sizeof s0);
+  std::memcpy(s + 4, &s1, sizeof s1);
+  // Row j + r has r pairs more, m = j .. j + r - 1, summed after the others.
+  int nt = 0;
+  for (int r = 1; r < w; ++r)
+    for (int m = j; m < j + r; ++m) tail_x[nt++] = tpair_at(j + r, m);
+  powf_shifted(tail_x, c, mp, tail_pow, nt);
+  nt = 0;
+  for (int r = 1; r < w; ++r)
+    for (int m = j; m < j + r; ++m) s[r] += tail_pow[nt++] * esp[j + r - m];
+  for (int r = 0; r < w; ++r) sums[j + r] = s[r];
+}
+}  // namespace
+
 void omori_sums_t(int j1, int j2, float c, float mp, const float* esp, float* sums) {
-  // Row j: the pairs (j, j - m), m = 1 .. j-1, summed in that order,
-  // rows_at_once rows side by side.
+  // Row j: the pairs (j, j - m), m = 1 .. j-1, summed in that order, the
+  // rows side by side: pair_lanes in vector lanes, the last few
+  // rows_at_once at a time.
   int j = j1;
+  for (; j + pair_lanes - 1 <= j2; j += pair_lanes) omori_sums_lanes(j, c, mp, esp, sums);
   for (; j + row_sums::rows_at_once - 1 <= j2; j += row_sums::rows_at_once) {
     int len[row_sums::rows_at_once];
     for (int r = 0; r < row_sums::rows_at_once; ++r) {

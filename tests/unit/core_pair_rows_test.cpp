@@ -34,6 +34,27 @@ int load_window(core_test::scratch& dir) {
   return ntot;
 }
 
+// Single pairs and the rows in lanes against the times of the tables
+// (times[l - 1] for packed index l), from either source: every start and
+// count of the lanes, the rows of a group at the last row.
+void expect_lanes_and_pairs(int ntot, const std::vector<float>& times) {
+  auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (long i = 2; i <= ntot; i += 7)
+    for (long m = 1; m < i; ++m) ASSERT_TRUE(same(tpair_at(i, m), times[pair_index(i, i - m) - 1]));
+  std::vector<float> lanes(pair_lanes * nevmax);
+  for (long j : {2L, 9L, 100L, static_cast<long>(ntot) - pair_lanes + 1})
+    for (int m0 = 1; m0 < j; m0 += 3) {
+      const int count = static_cast<int>(j - m0);
+      tpair_lanes(j, m0, count, lanes.data());
+      for (int l = 0; l < count; ++l)
+        for (int r = 0; r < pair_lanes; ++r) {
+          const long i = j + r, m = m0 + l;
+          ASSERT_TRUE(same(lanes[pair_lanes * l + r], times[pair_index(i, i - m) - 1]))
+              << "row " << i << " pair " << m << " from " << m0;
+        }
+    }
+}
+
 TEST(PairRows, ComputedRowsAreTheTableRowsBitForBit) {
   core_test::scratch dir("pair_rows");
   const int ntot = load_window(dir);
@@ -58,11 +79,13 @@ TEST(PairRows, ComputedRowsAreTheTableRowsBitForBit) {
     ASSERT_EQ(std::memcmp(r2pair_row(j) + 1, want_r2 + 1, (j - 1) * sizeof(float)), 0)
         << "row " << j;
   }
+  expect_lanes_and_pairs(ntot, times);
 
   // Back to the tables: their rows again.
   step_t(0, ntot, 236.0f, 262.0f, 2.5f, 1, step_t_variant{});
   EXPECT_EQ(tpair_row(ntot), tpair + pair_index(ntot, ntot));
   EXPECT_EQ(r2pair_row(ntot), r2pair + pair_index(ntot, ntot));
+  expect_lanes_and_pairs(ntot, times);
 }
 
 }  // namespace
