@@ -87,7 +87,7 @@ void bm_fitscore_tm(benchmark::State& st, int ntot) {
   const auto x = vectors(1, 5);
   for (auto _ : st) {
     float expn, loglik;
-    fitscore_tm(0, nlearn, ntarget, x.data(), tlength, expn, loglik);
+    fitscore_tm(0, nlearn, ntarget, params_from_xpar(x.data(), npar_time), tlength, expn, loglik);
     benchmark::DoNotOptimize(loglik);
   }
   per_pair(st, npairs);
@@ -98,7 +98,7 @@ void bm_fitscore_tms(benchmark::State& st, int ntot) {
   const auto x = vectors(1, 8);
   for (auto _ : st) {
     float expn, loglik;
-    fitscore_tms(0, nlearn, ntarget, x.data(), tlength, expn, loglik);
+    fitscore_tms(0, nlearn, ntarget, params_from_xpar(x.data(), npar_space), tlength, expn, loglik);
     benchmark::DoNotOptimize(loglik);
   }
   per_pair(st, npairs);
@@ -160,10 +160,12 @@ void bm_ratio(benchmark::State& st, int ntot, int kind, int nset) {
     auto t1 = std::chrono::steady_clock::now();
     switch (kind) {
       case 0:
-        fitscore_tm(0, nlearn, ntarget, x.data(), tlength, ex[1], ll[1]);
+        fitscore_tm(0, nlearn, ntarget, params_from_xpar(x.data(), npar_time), tlength, ex[1],
+                    ll[1]);
         break;
       case 1:
-        fitscore_tms(0, nlearn, ntarget, x.data(), tlength, ex[1], ll[1]);
+        fitscore_tms(0, nlearn, ntarget, params_from_xpar(x.data(), npar_space), tlength, ex[1],
+                     ll[1]);
         break;
       case 2:
         fitscore_tm_mpi(0, nlearn, ntarget, x.data(), tlength, nset, ex.data(), ll.data());

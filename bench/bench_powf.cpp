@@ -60,9 +60,11 @@ void bm_loop(benchmark::State& st, int ntot, bool spacetime) {
     float expn = 0, loglik = 0;
     const auto t0 = std::chrono::steady_clock::now();
     if (spacetime)
-      fitscore_tms(0, w.nlearn, w.ntarget, xpar, w.tlength, expn, loglik);
+      fitscore_tms(0, w.nlearn, w.ntarget, params_from_xpar(xpar, npar_space), w.tlength, expn,
+                   loglik);
     else
-      fitscore_tm(0, w.nlearn, w.ntarget, xpar, w.tlength, expn, loglik);
+      fitscore_tm(0, w.nlearn, w.ntarget, params_from_xpar(xpar, npar_time), w.tlength, expn,
+                  loglik);
     benchmark::DoNotOptimize(loglik);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   };

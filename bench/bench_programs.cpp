@@ -1,12 +1,21 @@
 // Whole runs of parentdraw, bgodds, warptest and fitcheck on the HORUS
 // catalogue (central Italy, Mw >= 2.0) at about 4,000 and 11,900 events,
-// each program run twice in a scratch folder: with powf for every power
-// (ETAS_POWF_PATH=plain, the path of a processor without the vector unit)
-// and on the processor's own path.  Reported: seconds of each and their
-// ratio.  The result files of the two runs are compared byte for byte.
+// and of the space-time fitscore, warptest and bgsplit at 11,900, fitscore
+// on a 0.5-degree grid of Japan (JMA, M >= 4.5, 1985-2000) and quakefit
+// with the background re-estimated (HORUS, August 2016), each program run
+// in turn with a reference in scratch folders.  The reference is this
+// build with powf and dist_pre for every pair (ETAS_POWF_PATH=plain,
+// ETAS_DIST_PATH=plain: the path of a processor without the vector unit),
+// or, where ETAS_BASELINE_BIN names the folder of another build's
+// programs, that build.  Reported: the median seconds of each over
+// ETAS_BENCH_PAIRS pairs of runs (3 unless set) and the median ratio of the
+// pairs; against another build, also the goal for the ratio where there is
+// one.  The result files of the two runs are compared byte for byte where
+// no draw from the clock enters.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +37,7 @@ struct window {
   const char* end;
 };
 const window windows[] = {{"4000", "2016 10 30 0 0 0.0"}, {"11900", "2017 2 8 0 0 0.0"}};
+const window& big_window = windows[1];
 
 struct job {
   const char* program;
@@ -35,6 +45,9 @@ struct job {
   bool spacetime;
   std::vector<std::string> (*answers)(const window&, bool spacetime);
   std::vector<const char*> results;
+  const char* label = nullptr;  // in place of the model's name
+  bool japan = false;           // the JMA catalogue and a grid of Japan
+  bool drawn = false;           // draws from the clock enter the results
 };
 
 const char* learn = "2016 1 1 0 0 0.0";
@@ -72,6 +85,57 @@ std::vector<std::string> warptest_answers(const window& w, bool st) {
   std::vector<std::string> a = {"0", st ? "1" : "0", catalogue, learn, start, w.end, "2.0", "30.0"};
   for (const auto& v : model(st, false)) a.push_back(v);
   return a;
+}
+
+std::vector<std::string> fitscore_answers(const window& w, bool st) {
+  std::vector<std::string> a = {st ? "1" : "0", "0", catalogue, "2.0", "30.0", learn, start, w.end};
+  for (const auto& v : model(st, true)) a.push_back(v);
+  return a;
+}
+
+// Deterministic declustering, so that the files can be compared.
+std::vector<std::string> bgsplit_answers(const window& w, bool st) {
+  std::vector<std::string> a = {catalogue, st ? "1" : "0", "0", "2.0", "30.0", learn, start, w.end};
+  for (const auto& v : model(st, true)) a.push_back(v);
+  a.push_back("0");  // deterministic
+  a.push_back("1");  // Nrun
+  return a;
+}
+
+const char* japan_catalogue = "jma_japan_m45.txt";
+
+// The JMA catalogue, M >= 4.5, learning 1985, target 1986 to 2000, on
+// cells of 0.5 degrees over Japan.
+std::vector<std::string> fitscore_japan_answers(const window&, bool) {
+  return {"1",
+          "0",
+          japan_catalogue,
+          "4.5",
+          "100.0",
+          "1985 1 1 0 0 0.0",
+          "1986 1 1 0 0 0.0",
+          "2001 1 1 0 0 0.0",
+          "0.3",
+          "0.02",
+          "1.1",
+          "0.01",
+          "1.5",
+          "5.0",
+          "1.5",
+          "0.5",
+          "grid.txt",
+          "0.5"};
+}
+
+// One annealing run of the space-time model with the background estimated
+// from the cell centres (1,250 events of August 2016).
+std::vector<std::string> quakefit_answers(const window&, bool) {
+  return {"1",        "1",         "0",       catalogue,     "2.0",
+          "7.0",      "30.0",      learn,     start,         "2016 8 26 0 0 0.0",
+          "0.01 5.0", "0.001 0.5", "1.0 1.5", "0.0001 0.05", "0.5 2.0",
+          "0.05 2.0", "1.0 3.0",   "0.1 1.0", "0.05",        "5",
+          "1",        "grid.txt",  "1.0",     "8",           "0.1",
+          "1"};
 }
 
 // A learning catalogue up to the window's end, then a week simulated
@@ -118,6 +182,42 @@ const job jobs[] = {
     {"fitcheck", "input_LTEST.txt", false, fitcheck_answers, {"fitcheck.txt", "logLT.txt"}},
 };
 
+// The space-time runs at 11,900 events not above, and the rest.
+const job more_jobs[] = {
+    {"fitscore", "input_LOGLIK.txt", true, fitscore_answers, {"LOGLIK.txt", "logL.txt"}},
+    {"warptest",
+     "input_RES.txt",
+     true,
+     warptest_answers,
+     {"warptest.txt", "test_warptest.txt", "logR.txt"}},
+    {"bgsplit", "input_DECL.txt", true, bgsplit_answers, {"PROB.txt", "decl1.txt", "logD.txt"}},
+    {"fitscore",
+     "input_LOGLIK.txt",
+     true,
+     fitscore_japan_answers,
+     {"LOGLIK.txt", "logL.txt"},
+     "space_time/japan_0.5deg/events:3200",
+     true},
+    {"quakefit",
+     "input_QF.txt",
+     true,
+     quakefit_answers,
+     {"PAR_ETAS.txt", "u_xy.txt", "logE.txt"},
+     "space_time_background/events:1250",
+     false,
+     true},
+};
+
+// Goals of the ratio to the earlier build on a processor with AVX2 and
+// no AVX-512.
+const struct {
+  const char* name;
+  double ratio;
+} goals[] = {{"bgodds/space_time/events:11900", 0.64},
+             {"parentdraw/space_time/events:11900", 0.75},
+             {"fitscore/space_time/japan_0.5deg/events:3200", 0.62},
+             {"quakefit/space_time_background/events:1250", 0.8}};
+
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
@@ -125,72 +225,105 @@ std::string slurp(const fs::path& p) {
   return s.str();
 }
 
-// A grid of 0.05 degrees over the sequence with uneven cell values.
-void write_grid(const fs::path& dir) {
+// A grid of 0.05 degrees over the sequence, or of 0.5 degrees over Japan,
+// with uneven cell values.
+void write_grid(const fs::path& dir, bool japan) {
   std::ofstream g(dir / "grid.txt");
   int n = 0;
-  for (int ix = 0; ix < 24; ++ix)
-    for (int iy = 0; iy < 32; ++iy) {
+  const int nx = japan ? 34 : 24, ny = japan ? 38 : 32;
+  const double side = japan ? 0.5 : 0.05, lat0 = japan ? 26.25 : 42.025,
+               lon0 = japan ? 128.25 : 12.625;
+  for (int ix = 0; ix < nx; ++ix)
+    for (int iy = 0; iy < ny; ++iy) {
       char line[64];
-      std::snprintf(line, sizeof line, "%.3f %.3f %d.0\n", 42.025 + 0.05 * iy, 12.625 + 0.05 * ix,
+      std::snprintf(line, sizeof line, "%.3f %.3f %d.0\n", lat0 + side * iy, lon0 + side * ix,
                     1 + (++n % 7));
       g << line;
     }
 }
 
+// The other build's programs, if named.
+const char* baseline_bin() {
+  const char* b = std::getenv("ETAS_BASELINE_BIN");
+  return b && *b ? b : nullptr;
+}
+
 // One run in dir; returns seconds.  The clock is not fixed, so the draws of
-// parentdraw and fitcheck differ between the two runs: their records are
-// compared only where no draw enters.
-double run(const fs::path& dir, const char* program, const char* path) {
-  const std::string cmd = "cd '" + dir.string() + "' && ETAS_POWF_PATH=" + path + " '" +
-                          BIN_DIR "/" + program + "' > stdout.txt 2> stderr.txt";
+// parentdraw, fitcheck and quakefit differ between the two runs: their
+// records are compared only where no draw enters.
+double run(const fs::path& dir, const std::string& command) {
+  const std::string cmd = "cd '" + dir.string() + "' && " + command + " > stdout.txt 2> stderr.txt";
   const auto t0 = std::chrono::steady_clock::now();
   const int status = std::system(cmd.c_str());
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   if (status != 0) {
-    std::fprintf(stderr, "%s failed in %s\n", program, dir.c_str());
+    std::fprintf(stderr, "%s failed in %s\n", command.c_str(), dir.c_str());
     std::exit(1);
   }
   return s;
 }
 
-void bm_program(benchmark::State& st, const job& j, const window& w) {
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+void bm_program(benchmark::State& st, const job& j, const window& w, const std::string& name) {
   char tmpl[] = "/tmp/etas_bench_XXXXXX";
   const fs::path root = mkdtemp(tmpl);
-  const fs::path plain = root / "plain", vec = root / "vector";
-  for (const fs::path& d : {plain, vec}) {
+  const fs::path ref = root / "reference", vec = root / "this_build";
+  for (const fs::path& d : {ref, vec}) {
     fs::create_directories(d);
-    fs::copy_file(fs::path(DATA_DIR) / catalogue, d / catalogue);
-    write_grid(d);
+    const char* cat_file = j.japan ? japan_catalogue : catalogue;
+    fs::copy_file(fs::path(DATA_DIR) / cat_file, d / cat_file);
+    write_grid(d, j.japan);
     std::ofstream a(d / j.answers_file);
     for (const auto& line : j.answers(w, j.spacetime)) a << line << '\n';
   }
-  double best_plain = 1e30, best_vector = 1e30;
-  for (auto _ : st) {
-    best_plain = std::min(best_plain, run(plain, j.program, "plain"));
-    best_vector = std::min(best_vector, run(vec, j.program, "automatic"));
-  }
-  const bool drawn = std::string(j.program) == "parentdraw" || std::string(j.program) == "fitcheck";
+  const std::string own = std::string("'") + BIN_DIR + "/" + j.program + "'";
+  const std::string reference = baseline_bin()
+                                    ? std::string("'") + baseline_bin() + "/" + j.program + "'"
+                                    : "ETAS_POWF_PATH=plain ETAS_DIST_PATH=plain " + own;
+  const char* p = std::getenv("ETAS_BENCH_PAIRS");
+  const int pairs = p && std::atoi(p) > 0 ? std::atoi(p) : 3;
+  std::vector<double> ref_s, own_s, ratio;
+  for (auto _ : st)
+    for (int k = 0; k < pairs; ++k) {
+      ref_s.push_back(run(ref, reference));
+      own_s.push_back(run(vec, own));
+      ratio.push_back(own_s.back() / ref_s.back());
+    }
+  const bool drawn = j.drawn || std::string(j.program) == "fitcheck";
   if (!drawn)
     for (const char* f : j.results)
-      if (slurp(plain / f) != slurp(vec / f)) st.SkipWithError("result files differ");
-  st.counters["plain_s"] = best_plain;
-  st.counters["vector_s"] = best_vector;
-  st.counters["ratio"] = best_vector / best_plain;
+      if (!fs::exists(vec / f) || slurp(ref / f) != slurp(vec / f))
+        st.SkipWithError("result files differ");
+  st.counters["reference_s"] = median(ref_s);
+  st.counters["this_build_s"] = median(own_s);
+  st.counters["ratio"] = median(ratio);
+  if (baseline_bin())
+    for (const auto& g : goals)
+      if (name == g.name) st.counters["goal"] = g.ratio;
   fs::remove_all(root);
+}
+
+void add(const job& j, const window& w) {
+  const std::string name =
+      std::string(j.program) + "/" +
+      (j.label ? j.label
+               : std::string(j.spacetime ? "space_time" : "time_only") + "/events:" + w.name);
+  benchmark::RegisterBenchmark(name.c_str(), bm_program, j, w, name)
+      ->Unit(benchmark::kSecond)
+      ->Iterations(1);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   for (const window& w : windows)
-    for (const job& j : jobs) {
-      const std::string name = std::string(j.program) +
-                               (j.spacetime ? "/space_time" : "/time_only") + "/events:" + w.name;
-      benchmark::RegisterBenchmark(name.c_str(), bm_program, j, w)
-          ->Unit(benchmark::kSecond)
-          ->Iterations(1);
-    }
+    for (const job& j : jobs) add(j, w);
+  for (const job& j : more_jobs) add(j, big_window);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -111,7 +111,8 @@ void bm_step(benchmark::State& st) {
   float x0[9] = {0, 0, 0.03f, 1.1f, 0.01f, 1.5f, 0.7f, 1.8f, 0.5f};
   std::vector<float> esp(nevmax + 1);
   for (;;) {
-    const float trig = compute_expectedn(nlearn, ntarget, x0, tlength, esp.data());
+    const float trig =
+        compute_expectedn(nlearn, ntarget, params_from_xpar(x0, npar_space), tlength, esp.data());
     x0[1] = (static_cast<float>(ntarget) - trig) / tlength;
     if (x0[1] > 0.0f) break;
     x0[2] *= 0.5f;

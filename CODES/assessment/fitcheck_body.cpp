@@ -23,7 +23,6 @@ namespace {
 
 constexpr int records_unit = 3;         // "fitcheck.txt"
 constexpr int records_unit_multi = 29;  // "fitcheck" + rank + ".txt"
-constexpr int name_length = 1000;       // the file-name answers are texts of this length
 
 float dep[nevmax + 1];       // depths of the history events (unused further)
 float pr[ncellmax + 1];      // cell shares of the background
@@ -34,19 +33,8 @@ int igrs[nevmax + 1];    // cell of each simulated event
 
 struct fitcheck_answers {
   int nsim = 0;
-  int ispacetime = 0;  // 1 space-time model; any other value time-only throughout
-  int itimeunit = 0;
-  int learn_file_flag = 0;    // 1: the history is a learning catalogue
-  int sim_learning_flag = 0;  // without one, 1: a simulated learning period
-  int year0 = 0;
-  std::string catfile, gridfile;
-  float depthmax = 0;
-  float tlearn = 0, tstart = 0, tend = 0;
-  simulation_answers sim;
-  float xpar[npar_space + 1] = {};  // the parameters of par as the score takes them
-  bool spacetime() const { return ispacetime == 1; }
-  bool learn_file() const { return learn_file_flag == 1; }
-  float tlength() const { return tend - tstart; }
+  simulation_window s;  // the window, the grid file and the simulation answers
+  bool spacetime() const { return s.w.spacetime(); }
 };
 
 // The answers, the dates echoed as answered and converted after their echo;
@@ -56,44 +44,7 @@ fitcheck_answers read_answers(bool multi) {
   fitcheck_answers a;
   a.nsim = ask_int("number of catalogs", "nsim");
   check_count(answers_unit, a.nsim, "number of catalogs");
-  logic.ispacetime = a.ispacetime = answer_spacetime();
-  a.itimeunit = answer_timeunit();
-  a.learn_file_flag = ask_int("catalog file name for learning? (yes=1,no=0)", "learn_file_flag");
-  date_answer learn{};
-  if (a.learn_file()) {
-    a.catfile = answer_text("CATALOG FILE NAME  ", name_length, "catfile");
-    learn =
-        ask_date_answer_then_convert(answers_unit, "enter the starting time of learning catalog",
-                                     "tlearn", a.itimeunit, a.year0, true);
-    a.tlearn = learn.t;
-  } else {
-    a.sim_learning_flag =
-        ask_int("do you want a simulated learning period?(yes=1,no=0)", "sim_learning_flag");
-  }
-  if (a.spacetime())
-    a.gridfile = answer_text("BACKGROUND INPUT SPATIAL GRID FILE", name_length, "gridfile");
-
-  par.mag0 = answer_real("(a12 f10.1)", "minimum magnitude", "mag0");
-  a.depthmax = answer_real("(a12 f10.1)", "maximum depth", "depthmax");
-  par.magmax = answer_real("(a12 f10.1)", "maximum  magnitude", "magmax");
-  check_magmax(answers_unit, par.mag0, par.magmax);
-
-  const date_answer start =
-      ask_date_answer_then_convert(answers_unit, "enter the starting time of simulated catalogs",
-                                   "tstart", a.itimeunit, a.year0, !a.learn_file());
-  if (a.learn_file()) check_learning_start(answers_unit, learn, start);
-  const date_answer end =
-      ask_date_answer_then_convert(answers_unit, "enter the ending time of simulated catalogs",
-                                   "tend", a.itimeunit, a.year0, false);
-  check_window_end(answers_unit, start, end);
-  a.tstart = start.t;
-  a.tend = end.t;
-
-  a.sim =
-      answer_simulation_params(!a.learn_file() && a.sim_learning_flag == 1, a.spacetime(), !multi);
-  const float from_par[npar_space + 1] = {0,         par.mu, par.k, par.p,    par.c,
-                                          par.alpha, par.d,  par.q, par.gamma};
-  for (int i = 1; i <= (a.spacetime() ? npar_space : npar_time); ++i) a.xpar[i] = from_par[i];
+  a.s = answer_simulation_window("CATALOG FILE NAME  ", !multi);
   close_unit(answers_unit);
   return a;
 }
@@ -101,16 +52,18 @@ fitcheck_answers read_answers(bool multi) {
 // The learning catalogue, when answered, into the history rows of `cat`,
 // then the helpers of the history rows.  Returns nlearn.
 int read_history(const fitcheck_answers& a, bool rank0) {
+  const window_answers& w = a.s.w;
   int nlearn = 0;
-  if (a.learn_file()) {
+  if (a.s.learn_file) {
     learning_variant v;
     v.screen_line = rank0;
-    nlearn = read_learning(a.catfile, a.itimeunit, a.year0, par.mag0, a.depthmax, a.tlearn,
-                           a.tstart, v, dep);
+    v.check_order = false;  // the pairs of the first catalogue check the history rows
+    nlearn = read_learning(w.catfile, w.itimeunit, w.year0, par.mag0, w.depthmax, w.tlearn,
+                           w.tstart, v, dep);
   }
   for (int i = 1; i <= nlearn; ++i) {
-    dtend[i] = a.tend - cat.t[i];
-    dtstart[i] = a.tstart - cat.t[i];
+    dtend[i] = w.tend - cat.t[i];
+    dtstart[i] = w.tstart - cat.t[i];
     dmag[i] = cat.xmag[i] - par.mag0;
   }
   return nlearn;
@@ -120,15 +73,10 @@ int read_history(const fitcheck_answers& a, bool rank0) {
 // and their alias table.  Returns the sum of the cell values.
 float background_shares(const fitcheck_answers& a, bool rank0, int& ncells) {
   if (rank0) wfree(screen, "read background grid");
-  read_grid(a.gridfile, a.sim.step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
-            grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
+  ncells = read_grid(a.s.gridfile, a.s.sim.step);
   // Background events are drawn from the cell shares (the grid reader
   // makes sure their total is above 0).
-  float sum_mu = 0;
-  for (int j = 1; j <= ncells; ++j) sum_mu += grid.valcell[j];
-  for (int j = 1; j <= ncells; ++j) pr[j] = grid.valcell[j] / sum_mu;
-  alias(pr, ncells, ralias, alt);
-  return sum_mu;
+  return cell_shares(ncells, pr, ralias, alt);
 }
 
 // The two rows found out of time order, on the log, then the stop.  In a
@@ -145,7 +93,7 @@ float background_shares(const fitcheck_answers& a, bool rank0, int& ncells) {
 // Helpers of the simulated rows nlearn+1..nev.
 void simulated_helpers(const fitcheck_answers& a, int nlearn, int nev) {
   for (int j = nlearn + 1; j <= nev; ++j) {
-    dtend[j] = a.tend - cat.t[j];
+    dtend[j] = a.s.w.tend - cat.t[j];
     dtstart[j] = 0.0f;
     dmag[j] = cat.xmag[j] - par.mag0;
   }
@@ -175,6 +123,7 @@ void simulated_background(int nlearn, int nev, int ncells, float sum_mu) {
 void simulate_and_score(const fitcheck_answers& a, bool multi, int nlearn, int ncells, float sum_mu,
                         int unit) {
   const bool spacetime = a.spacetime();
+  const window_answers& w = a.s.w;
   use_pair_source(pair_source::computed);
   if (spacetime) prepare_pair_points(1, nlearn);
   // The history rows never change, so they are checked with the first
@@ -186,7 +135,7 @@ void simulate_and_score(const fitcheck_answers& a, bool multi, int nlearn, int n
     else
       wfree(screen, "simulation", isim, "of", a.nsim);
     int nev = 0;
-    simulation(nlearn, ncells, a.tstart - a.sim.sim_learning_length, a.tstart + a.tlength(), nev,
+    simulation(nlearn, ncells, w.tstart - a.s.sim.sim_learning_length, w.tstart + w.tlength(), nev,
                ralias, alt, pr, father);
     simulated_helpers(a, nlearn, nev);
     catalogue_pairs(spacetime, multi, history_done ? nlearn + 1 : 2, nlearn, nev);
@@ -196,9 +145,9 @@ void simulate_and_score(const fitcheck_answers& a, bool multi, int nlearn, int n
     const int ntarget = nev - nlearn;
     float expn = 0, loglik = 0;
     if (spacetime)
-      fitscore_tms(0, nlearn, ntarget, a.xpar, a.tlength(), expn, loglik);
+      fitscore_tms(0, nlearn, ntarget, par, w.tlength(), expn, loglik);
     else
-      fitscore_tm(0, nlearn, ntarget, a.xpar, a.tlength(), expn, loglik);
+      fitscore_tm(0, nlearn, ntarget, par, w.tlength(), expn, loglik);
     wfmt(unit, "(f10.1 i10)", loglik, nev);
   }
 }

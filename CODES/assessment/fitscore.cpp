@@ -13,7 +13,7 @@ constexpr int result_unit = 15;
 
 struct fitscore_answers {
   window_answers w;
-  float xpar[npar_space + 1] = {};  // mu, k, p, c, alpha, d, q, gamma as used (p and q fixed)
+  etas_params e;  // as used (p and q fixed)
   std::string gridfile;
   float step = 0;
 };
@@ -23,10 +23,11 @@ struct fitscore_answers {
 fitscore_answers read_answers() {
   fitscore_answers a;
   a.w = answer_loglik_window();
-  answer_scored_params(a.xpar, a.w.spacetime());
+  answer_scored_params(a.e, a.w.spacetime());
   if (a.w.spacetime()) {
     a.gridfile = answer_text("BACKGROUND GRID FILE:      ", 200, "gridfile");
     a.step = answer_real("(a12 g15.4)", "STEP ", "step");
+    check_cell_side(answers_unit, a.step);
   }
   return a;
 }
@@ -76,9 +77,9 @@ int main() {
 
   wfree(screen, "log-likelihood computation");
   if (spacetime)
-    fitscore_tms(0, nlearn, s.ntarget, a.xpar, a.w.tlength(), s.expn, s.loglik);
+    fitscore_tms(0, nlearn, s.ntarget, a.e, a.w.tlength(), s.expn, s.loglik);
   else
-    fitscore_tm(0, nlearn, s.ntarget, a.xpar, a.w.tlength(), s.expn, s.loglik);
+    fitscore_tm(0, nlearn, s.ntarget, a.e, a.w.tlength(), s.expn, s.loglik);
 
   write_scores(s, spacetime);
   stop_run();

@@ -31,8 +31,21 @@ float next_value(const scan_line& s, float x) {
 // or a negative factor once the value is infinite).  Only those never end;
 // a negative factor that makes the values swing ever wider does end.  An
 // added step or a factor of 0 or more moves the values one way only, so
-// once they fall they never reach the end.
+// once they fall they never reach the end.  Every value the scan evaluates
+// must be one the model can take (param_limit).
 void check_scan(const scan_line& s, const char* name) {
+  const auto range = [&] {
+    return "the scan of " + std::string(name) + " from " + num(s.scan_start) + " to " +
+           num(s.scan_end) + (s.scan_flag == 0 ? " by adding " : " by multiplying by ") +
+           num(s.scan_step);
+  };
+  const auto check_value = [&](float v) {
+    const std::string limit = param_limit(name, v);
+    if (!limit.empty())
+      answer_fault(answers_unit,
+                   range() + " evaluates " + std::string(name) + " = " + num(v) + "; " + limit);
+  };
+  check_value(s.scan_start);
   if (!(s.scan_end > s.scan_start)) return;
   const bool one_way = s.scan_flag == 0 || s.scan_step >= 0.0f;
   float before = s.scan_start, x = s.scan_start;
@@ -40,12 +53,10 @@ void check_scan(const scan_line& s, const char* name) {
     const float next = next_value(s, x);
     if (!(next <= s.scan_end)) return;
     if (next == x || next == before || (one_way && next < x))
-      answer_fault(answers_unit,
-                   "the scan of " + std::string(name) + " from " + num(s.scan_start) + " to " +
-                       num(s.scan_end) +
-                       (s.scan_flag == 0 ? " by adding " : " by multiplying by ") +
-                       num(s.scan_step) + " comes back to " + num(next) +
-                       " and never passes its end; the step must carry the value beyond it");
+      answer_fault(answers_unit, range() + " comes back to " + num(next) +
+                                     " and never passes its end; the step must carry the value "
+                                     "beyond it");
+    check_value(next);
     before = x;
     x = next;
   }
@@ -79,6 +90,7 @@ scan_answers read_answers() {
   if (a.w.spacetime()) {
     a.gridfile = answer_text("BACKGROUND GRID FILE:      ", 200, "gridfile");
     a.step = answer_real("(a12 g15.4)", "STEP ", "step");
+    check_cell_side(answers_unit, a.step);
   }
   return a;
 }
@@ -111,10 +123,13 @@ void select_near_grid(int ncells, float step, int& nlearn, int& ntarget) {
       cat.xlon[row] = xlon0[sel[m]];
     }
   }
+  const int nlearn_read = nlearn;
   nlearn = nsel1;
   ntarget = nsel2;
   wfree(ilog, "events LEARNING selected", nlearn);
   wfree(ilog, "events TARGET selected", ntarget);
+  // No target event near the grid is none inside it.
+  if (nsel2 == 0) check_events_in_grid(nlearn_read, ntot, 0, ylat0, xlon0);
 }
 
 // What every evaluation of the nested scans shares.
@@ -122,20 +137,21 @@ struct scan_job {
   const scan_answers* a = nullptr;
   int nlearn = 0, ntarget = 0;
   float loop_value[npar_space + 1] = {};  // the scanned values as written
-  float xpar[npar_space + 1] = {};        // the values evaluated (p and q fixed)
+  float xpar[npar_space + 1] = {};        // the values evaluated (p and q fixed), in xpar order
 };
 
 // One scan record: the loop values, loglik, expn and ntarget.
 void score_and_write(scan_job& job) {
   const float* v = job.loop_value;
   const float tlength = job.a->w.tlength();
+  const etas_params e = params_from_xpar(job.xpar, job.a->npar);
   float expn = 0, loglik = 0;
   if (job.a->w.spacetime()) {
-    fitscore_tms(0, job.nlearn, job.ntarget, job.xpar, tlength, expn, loglik);
+    fitscore_tms(0, job.nlearn, job.ntarget, e, tlength, expn, loglik);
     wfmt(scan_unit, "(8g15.4,2f20.5,i10)", v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], loglik,
          expn, job.ntarget);
   } else {
-    fitscore_tm(0, job.nlearn, job.ntarget, job.xpar, tlength, expn, loglik);
+    fitscore_tm(0, job.nlearn, job.ntarget, e, tlength, expn, loglik);
     wfmt(scan_unit, "(5e10.3,2e20.8,i10)", v[1], v[2], v[3], v[4], v[5], loglik, expn, job.ntarget);
   }
 }

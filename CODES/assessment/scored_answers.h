@@ -28,23 +28,20 @@ inline window_answers answer_loglik_window() {
   return w;
 }
 
-// The parameters of the scored model into xpar[1..5] (mu, k, p, c, alpha)
-// and, in the space-time model, xpar[6..8] (d, q, gamma), each echoed
-// "(a12 g15.4)" under its name and a blank; p and q are made 1.000001 and
+// The parameters of the scored model into e: mu, k, p, c, alpha and, in the
+// space-time model, d, q, gamma, each echoed "(a12 g15.4)" under its name
+// and a blank and checked (check_param); p and q are made 1.000001 and
 // 1.001 after their echoes.
-inline void answer_scored_params(float* xpar, bool spacetime) {
-  auto param = [](const char* label, const char* what) {
-    return answer_real("(a12 g15.4)", label, what);
-  };
-  xpar[1] = param("mu ", "mu");
-  xpar[2] = param("k ", "k");
-  xpar[3] = fix_p(param("p ", "p"));
-  xpar[4] = param("c ", "c");
-  xpar[5] = param("alpha ", "alpha");
+inline void answer_scored_params(etas_params& e, bool spacetime) {
+  e.mu = answer_param("mu ", "mu");
+  e.k = answer_param("k ", "k");
+  e.p = fix_p(answer_param("p ", "p"));
+  e.c = answer_param("c ", "c");
+  e.alpha = answer_param("alpha ", "alpha");
   if (!spacetime) return;
-  xpar[6] = param("d ", "d");
-  xpar[7] = fix_q(param("q ", "q"));
-  xpar[8] = param("gamma ", "gamma");
+  e.d = answer_param("d ", "d");
+  e.q = fix_q(answer_param("q ", "q"));
+  e.gamma = answer_param("gamma ", "gamma");
 }
 
 // The background grid into `grid`, `grid2` and `region`; the sum of its
@@ -52,8 +49,7 @@ inline void answer_scored_params(float* xpar, bool spacetime) {
 // "ncells" when log_ncells.  Returns the sum.
 inline float read_grid_summed(const std::string& gridfile, float step, bool log_ncells,
                               int& ncells) {
-  read_grid(gridfile, step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
-            grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
+  ncells = read_grid(gridfile, step);
   if (log_ncells) wfree(ilog, "ncells", ncells);
   float sum_mu = 0;
   for (int c = 1; c <= ncells; ++c) sum_mu += grid.valcell[c];

@@ -27,7 +27,7 @@ float esp[nevmax + 1];  // work array of the expected number
 
 struct warptest_answers {
   window_answers w;
-  float xpar[npar_space + 1] = {};  // mu, k, p, c, alpha, d, q, gamma as used (p and q fixed)
+  etas_params e;  // as used (p and q fixed)
   float step = 0;
   std::string gridfile;
 };
@@ -46,9 +46,10 @@ warptest_answers read_answers() {
                       true);
   answer_mag0_depthmax(w);
   // Any switch value but 1 runs the time-only model throughout.
-  answer_scored_params(a.xpar, w.spacetime());
+  answer_scored_params(a.e, w.spacetime());
   if (w.spacetime()) {
     a.step = answer_real("(a12 g15.4)", "STEP ", "step");
+    check_cell_side(answers_unit, a.step);
     a.gridfile = answer_text("BACKGROUND GRID FILE:      ", 200, "gridfile");
   }
   return a;
@@ -57,14 +58,13 @@ warptest_answers read_answers() {
 // rho of every target event; in the space-time model after the cell and
 // the background density of every event (formula A).
 void triggering_probabilities(const warptest_answers& a, int nlearn, int ntarget, int ncells) {
-  const float* x = a.xpar;
   const float mag0 = a.w.mag0;
   if (!a.w.spacetime()) {
-    prob_etas_tm(nlearn, ntarget, x[1], x[2], x[3], x[4], x[5], mag0, rho);
+    prob_etas_tm(nlearn, ntarget, a.e, mag0, rho);
     return;
   }
   step_g2(1, nlearn, nlearn + ntarget, ncells, backev_formula::A, 0.0f);
-  prob_etas_tms(nlearn, ntarget, x[1], x[2], x[3], x[4], x[5], x[6], x[7], x[8], mag0, rho);
+  prob_etas_tms(nlearn, ntarget, a.e, mag0, rho);
 }
 
 // Increments of the transformed times; the compensator at tstart is 0.
@@ -134,9 +134,7 @@ int main() {
   const warptest_answers a = read_answers();
   const bool spacetime = a.w.spacetime();
   int ncells = 0;
-  if (spacetime)
-    read_grid(a.gridfile, a.step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
-              grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
+  if (spacetime) ncells = read_grid(a.gridfile, a.step);
   close_unit(answers_unit);
 
   int nlearn = 0, ntarget = 0, ntot = 0;
@@ -145,15 +143,15 @@ int main() {
          step_t_variant{.tables = false});
 
   // The transformed times and the expected number come from the time-only
-  // model: its five parameters lead xpar.
+  // model: mu, k, p, c and alpha.
   wfree(screen, "COMPUTE_RESIDUALS");
-  compute_residuals(nlearn, ntarget, a.xpar, a.w.tstart, tau);
+  compute_residuals(nlearn, ntarget, a.e, a.w.tstart, tau);
   triggering_probabilities(a, nlearn, ntarget, ncells);
   transformed_increments(nlearn, ntot);
   write_residuals(nlearn, ntot);
 
-  const float expn = compute_expectedn(nlearn, ntarget, a.xpar, a.w.tlength(), esp);
+  const float expn = compute_expectedn(nlearn, ntarget, a.e, a.w.tlength(), esp);
   const test_results r = write_tests(expn, nlearn, ntarget);
-  write_test_values(r, a.w.tlength(), a.xpar[1], nlearn, ntarget);
+  write_test_values(r, a.w.tlength(), a.e.mu, nlearn, ntarget);
   stop_run();
 }

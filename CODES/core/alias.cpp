@@ -24,6 +24,7 @@
 
 #include "alias.h"
 #include "rnd.h"
+#include "shared.h"
 
 void alias(const float* pr, int n, float* ralias, int* a) {
   const float fn = static_cast<float>(n);
@@ -53,4 +54,12 @@ void alias(const float* pr, int n, float* ralias, int* a) {
     paired[s] = 1;
     if (ralias[l] < 1.0f && l < ps) pending = l;
   }
+}
+
+float cell_shares(int ncells, float* pr, float* ralias, int* a) {
+  float sum_mu = 0.0f;
+  for (int j = 1; j <= ncells; ++j) sum_mu += grid.valcell[j];
+  for (int j = 1; j <= ncells; ++j) pr[j] = grid.valcell[j] / sum_mu;
+  alias(pr, ncells, ralias, a);
+  return sum_mu;
 }

@@ -44,6 +44,8 @@ int days_before_month(int imonth, int iyear) {
 
 }  // namespace
 
+int days_in_month(int month, int year) { return month_length(month, year); }
+
 void convers_date_time(int itimeunit, int year0, int iyear, int imonth, int& iday, int ihour,
                        int imin, float sec, float& t) {
   if (itimeunit == 1)

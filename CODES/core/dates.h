@@ -2,6 +2,13 @@
 // Shared records: none.
 #pragma once
 
+// The number of days of a month (1 to 12) of a year, February 29 in a
+// leap year.
+int days_in_month(int month, int year);
+// The years a date may have, either sign: far beyond every catalogue, and
+// near enough for the day counts from one to another to stay in range.
+constexpr int year_limit = 1000000;
+
 // Date to time: decimal years when itimeunit = 1, else days since 00:00 of
 // 1 January year0.  A day 0 is taken as 1 and set to 1 in the caller's
 // variable.

@@ -12,6 +12,7 @@
 // and what was expected, and exit with status 2.
 #pragma once
 
+#include <climits>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -27,6 +28,12 @@ void open_old(int unit, std::string_view name);
 // when the file is open on the unit, else the reason it cannot be read
 // ("No such file or directory", "Is a directory", ...), with no unit open.
 std::string try_open_old(int unit, std::string_view name);
+// The answers file, opened as open_old.  Its reals must be finite: a value
+// beyond the single-precision range (1e40) stops at its line as an
+// unreadable one.  With report_unread, closing it (close_unit, or the
+// normal stop with stop_run) names on standard error, in one warning line,
+// the lines after the last one read that are not blank.
+void open_answers_file(int unit, std::string_view name, bool report_unread);
 // status "unknown": created, or its old contents replaced; opened for writing.
 void open_unknown(int unit, std::string_view name);
 // Opened for writing at the end of the file, created when missing (a log
@@ -67,6 +74,8 @@ constexpr int status_job = 3;
 // "<file>, line <n>" for the last line read from a reading unit, so that a
 // check made after a read can name the record it found wrong.
 std::string where_read(int unit);
+// The number of the last line read from a reading unit (0 before the first).
+long line_read(int unit);
 // fatal(where_read(unit) + ": " + msg): an answer or record that was read
 // but cannot describe a job (an end before its start, magmax <= mag0, ...).
 [[noreturn]] void answer_fault(int unit, std::string_view msg);
@@ -96,6 +105,22 @@ bool read_items(int unit, std::string_view what, std::span<const rtarget> items,
 // (names[k] names item k), a value that cannot be read names its item.
 bool read_record(int unit, std::string_view what, std::span<const rtarget> items,
                  std::span<const std::string_view> names);
+// The same for the next record that a quick look at its leading values
+// does not pass over (a quick look through the rest of a file for the
+// records that matter): a line whose first value is an integer of at least
+// first_from is passed over unread, and so is a line whose first `count`
+// values are integers for which pass_over(those integers, whether the value
+// after them is missing or does not begin with a minus sign, ctx) is true.
+// Other lines are read as read_record reads them.
+struct lead_filter {
+  static constexpr int most = 8;
+  int first_from = INT_MAX;
+  int count = 0;  // at most `most`
+  bool (*pass_over)(const int* values, bool next_not_negative, const void* ctx) = nullptr;
+  const void* ctx = nullptr;
+};
+bool read_record_unless(int unit, const lead_filter& f, std::string_view what,
+                        std::span<const rtarget> items, std::span<const std::string_view> names);
 
 template <class... T>
 void read_free(int unit, std::string_view what, T&... v) {
@@ -114,6 +139,10 @@ std::string read_text(int unit, int width, int length, std::string_view what);
 
 // A fixed-length text as a file name: trailing blanks dropped.
 std::string trim_name(std::string_view text);
+// For a file name that read_text cut at its width (the line went on beyond
+// it): "; the name was cut to its first W characters, ..." for a message
+// about the file; "" for any other name.
+std::string name_cut_note(std::string_view name);
 
 // -------------------------------------------------------------- writing
 // An output item: 4-byte integer, single or double real, or text.
@@ -149,3 +178,8 @@ void write_raw(int unit, std::string_view text);
 // A real for a message: the shortest decimal form that reads back as the
 // same single-precision value ("0.1", "3", "1e-05", "inf").
 std::string num(float v);
+// A text read from a file, for a message: control bytes, bytes that are no
+// UTF-8 and the characters that print as nothing (a byte-order mark, a
+// zero-width space) are written byte by byte as \xNN, and a text longer
+// than `limit` bytes is cut there and ends with "...".
+std::string shown(std::string_view text, std::size_t limit = std::string_view::npos);

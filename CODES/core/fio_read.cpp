@@ -2,21 +2,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fio.h"
-
-namespace fio_detail {
-struct line_view {
-  const char* data;
-  std::size_t size;
-  long number;
-  const std::string* file;
-};
-bool next_line(int unit, line_view& out);
-}  // namespace fio_detail
+#include "fio_detail.h"
 
 namespace {
 
@@ -118,13 +112,36 @@ std::string item_name(std::string_view what, std::span<const std::string_view> n
   fatal(*line.file + ", line " + std::to_string(line.number) + ": " + msg);
 }
 
+// The longest part of a token a message shows.
+constexpr std::size_t token_shown = 40;
+
+std::string quoted(std::string_view token) { return "'" + shown(token, token_shown) + "'"; }
+
+// A value that starts as a number does: a digit, or a sign or point before one.
+bool starts_number(const char* p, const char* end) {
+  if (p < end && (*p == '+' || *p == '-')) ++p;
+  if (p < end && *p == '.') ++p;
+  return p < end && is_digit(*p);
+}
+
 // Values of one line into items[k..]; returns the index after the last
-// item filled.  found_any is set when the line holds a value.
+// item filled, k itself when the line holds no value (the caller tells
+// from that whether the line gave one).  `single`: the read wants one
+// value.  On an answers line, a real must be finite.
+//
+// A comma between two digits with no blank beside it ("2,7") separates two
+// values; on a line whose values are otherwise separated by blanks, or read
+// for one value, it is a decimal comma that would be read as two numbers
+// (or as one, the rest of the line passed over): that stops at the line.
 std::size_t take_line(const line_view& line, std::string_view what, std::span<const rtarget> items,
-                      std::span<const std::string_view> names, std::size_t k) {
+                      std::span<const std::string_view> names, std::size_t k, bool single) {
   const char* p = line.data;
   const char* const end = p + line.size;
   bool comma_pending = true;  // a comma now would give an empty value
+  bool taken = false;         // a value of this read was found on this line
+  bool blank_separated = false;
+  const char* pair = nullptr;  // the first "digits,digits" after a value of this line
+  std::size_t pair_item = 0;
   while (k < items.size()) {
     while (p < end && is_blank(*p)) ++p;
     if (p == end) break;
@@ -134,12 +151,27 @@ std::size_t take_line(const line_view& line, std::string_view what, std::span<co
       ++p;
       continue;
     }
+    if (taken && !comma_pending) blank_separated = true;
     const char* q = p;
     while (q < end && !is_blank(*q) && *q != ',') ++q;
     const std::string_view token(p, static_cast<std::size_t>(q - p));
     if (!store(items[k], token))
       at_line(line, std::string("expected ") + kind_name(items[k]) + " for " +
-                        item_name(what, names, k) + ", found '" + std::string(token) + "'");
+                        item_name(what, names, k) + ", found " + quoted(token));
+    if (line.answers && !std::holds_alternative<int*>(items[k])) {
+      const bool finite = std::holds_alternative<float*>(items[k])
+                              ? std::isfinite(*std::get<float*>(items[k]))
+                              : std::isfinite(*std::get<double*>(items[k]));
+      if (!finite)
+        at_line(line, "expected a finite real number for " + item_name(what, names, k) +
+                          ", found " + quoted(token) +
+                          ", beyond the largest single-precision number (about 3.4e38)");
+    }
+    if (!pair && is_digit(q[-1]) && q + 1 < end && *q == ',' && is_digit(q[1])) {
+      pair = p;
+      pair_item = k;
+    }
+    taken = true;
     ++k;
     p = q;
     // A comma right after the value is its separator; a second one would
@@ -148,13 +180,41 @@ std::size_t take_line(const line_view& line, std::string_view what, std::span<co
     comma_pending = p < end && *p == ',';
     if (comma_pending) ++p;
   }
+  // The value after the last one read counts for the separators when it
+  // is a number.
+  if (k == items.size() && taken && !comma_pending && starts_number(p, end)) blank_separated = true;
+  if (pair && (single || blank_separated)) {
+    const char* a = pair;
+    while (a < end && !is_blank(*a) && *a != ',') ++a;
+    const char* b = a + 1;
+    while (b < end && !is_blank(*b) && *b != ',') ++b;
+    const std::string_view first(pair, static_cast<std::size_t>(a - pair));
+    const std::string_view second(a + 1, static_cast<std::size_t>(b - a - 1));
+    const std::string_view both(pair, static_cast<std::size_t>(b - pair));
+    at_line(line, quoted(both) + " for " + item_name(what, names, pair_item) +
+                      ": a comma separates values here, so " + quoted(both) +
+                      " is the two values " + shown(first, token_shown) + " and " +
+                      shown(second, token_shown) +
+                      (std::holds_alternative<int*>(items[pair_item])
+                           ? std::string("; write a whole number without a comma")
+                           : "; write a decimal point in a number, as " +
+                                 shown(first, token_shown) + "." + shown(second, token_shown)));
+  }
   return k;
 }
 
-bool line_is_blank(const line_view& line) {
-  for (std::size_t i = 0; i < line.size; ++i)
-    if (!is_blank(line.data[i])) return false;
+bool blank_text(std::string_view s) {
+  for (char c : s)
+    if (!is_blank(c)) return false;
   return true;
+}
+
+bool line_is_blank(const line_view& line) { return blank_text({line.data, line.size}); }
+
+// The file names read_text cut at their width, with that width.
+std::vector<std::pair<std::string, std::size_t>>& cut_names() {
+  static std::vector<std::pair<std::string, std::size_t>> names;
+  return names;
 }
 
 }  // namespace
@@ -185,24 +245,81 @@ bool read_items(int unit, std::string_view what, std::span<const rtarget> items,
                         std::to_string(k) + " of its " + std::to_string(items.size()) + " values");
     }
     const std::size_t before = k;
-    k = take_line(line, what, items, {}, k);
+    k = take_line(line, what, items, {}, k, items.size() == 1);
     if (k > before) last_value_line = line.number;
   }
   return true;
 }
 
-bool read_record(int unit, std::string_view what, std::span<const rtarget> items,
-                 std::span<const std::string_view> names) {
-  line_view line{};
+namespace {
+// The values of a line one after another, for a quick look at its first
+// ones.
+struct lead_values {
+  const char* p;
+  const char* end;
+  // The next value as an integer; false when it is missing or no integer.
+  bool next_int(int& v) {
+    while (p < end && (is_blank(*p) || *p == ',')) ++p;
+    const char* q = p;
+    while (q < end && !is_blank(*q) && *q != ',') ++q;
+    const std::string_view token(p, static_cast<std::size_t>(q - p));
+    p = q;
+    return parse_int(token, v);
+  }
+  // Whether the next value is missing or does not begin with a minus sign.
+  bool next_not_negative() {
+    while (p < end && (is_blank(*p) || *p == ',')) ++p;
+    return p == end || *p != '-';
+  }
+};
+
+bool passed_over(const lead_filter& f, const line_view& l) {
+  lead_values r{l.data, l.data + l.size};
+  int v[lead_filter::most] = {};
+  if (!r.next_int(v[0])) return false;
+  if (v[0] >= f.first_from) return true;
+  const int n = f.count < lead_filter::most ? f.count : lead_filter::most;
+  if (!f.pass_over) return false;
+  for (int k = 1; k < n; ++k)
+    if (!r.next_int(v[k])) return false;
+  return f.pass_over(v, r.next_not_negative(), f.ctx);
+}
+
+// The next line that is not blank and not passed over by skip; false at
+// the end of the file.
+template <class Skip>
+bool next_record_line(int unit, line_view& line, Skip skip) {
   do {
     if (!fio_detail::next_line(unit, line)) return false;
-  } while (line_is_blank(line));
-  const std::size_t k = take_line(line, what, items, names, 0);
+  } while (line_is_blank(line) || skip(line));
+  return true;
+}
+
+void take_record(const line_view& line, std::string_view what, std::span<const rtarget> items,
+                 std::span<const std::string_view> names) {
+  const std::size_t k = take_line(line, what, items, names, 0, items.size() == 1);
   if (k < items.size())
     at_line(line, "the " + std::string(what) + " has " + std::to_string(k) + " of its " +
                       std::to_string(items.size()) + " values: " +
                       (k < names.size() ? "the " + std::string(names[k]) : std::string("a value")) +
                       " is missing (a record is one line)");
+}
+}  // namespace
+
+bool read_record(int unit, std::string_view what, std::span<const rtarget> items,
+                 std::span<const std::string_view> names) {
+  line_view line{};
+  if (!next_record_line(unit, line, [](const line_view&) { return false; })) return false;
+  take_record(line, what, items, names);
+  return true;
+}
+
+bool read_record_unless(int unit, const lead_filter& f, std::string_view what,
+                        std::span<const rtarget> items, std::span<const std::string_view> names) {
+  line_view line{};
+  if (!next_record_line(unit, line, [&f](const line_view& l) { return passed_over(f, l); }))
+    return false;
+  take_record(line, what, items, names);
   return true;
 }
 
@@ -217,6 +334,8 @@ std::string read_text(int unit, int width, int length, std::string_view what) {
   // field wider than the variable leaves its rightmost characters there.
   std::string field(line.data, std::min(line.size, w));
   field.resize(w, ' ');
+  if (line.size > w && !blank_text(std::string_view(line.data + w, line.size - w)))
+    cut_names().emplace_back(trim_name(field), w);
   if (w > n) return field.substr(w - n);
   field.resize(n, ' ');
   return field;
@@ -226,4 +345,74 @@ std::string trim_name(std::string_view text) {
   std::size_t n = text.size();
   while (n > 0 && text[n - 1] == ' ') --n;
   return std::string(text.substr(0, n));
+}
+
+std::string name_cut_note(std::string_view name) {
+  for (const auto& [cut, width] : cut_names())
+    if (cut == name)
+      return "; the name was cut to its first " + std::to_string(width) +
+             " characters, the width of its answer (the line of the answers file is longer)";
+  return {};
+}
+
+namespace {
+// The length of the UTF-8 character at s[i], or 0 when none starts there.
+std::size_t utf8_length(std::string_view s, std::size_t i) {
+  const auto byte = [&](std::size_t j) { return static_cast<unsigned char>(s[j]); };
+  const unsigned char c = byte(i);
+  std::size_t n = 0;
+  unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+  if (c >= 0xC2 && c <= 0xDF)
+    n = 2;
+  else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else
+    return 0;
+  if (i + n > s.size() || byte(i + 1) < lo || byte(i + 1) > hi) return 0;
+  for (std::size_t j = 2; j < n; ++j)
+    if (byte(i + j) < 0x80 || byte(i + j) > 0xBF) return 0;
+  return n;
+}
+// The characters that print as nothing or move the text: the C1 controls,
+// the zero-width characters and direction marks, the line and paragraph
+// separators, the byte-order mark.  Their bytes are shown escaped.
+bool invisible(std::string_view ch) {
+  const auto b = [&](std::size_t j) { return static_cast<unsigned char>(ch[j]); };
+  if (ch.size() == 2) return b(0) == 0xC2 && b(1) < 0xA0;
+  if (ch.size() != 3) return false;
+  if (b(0) == 0xEF) return b(1) == 0xBB && b(2) == 0xBF;
+  if (b(0) != 0xE2) return false;
+  if (b(1) == 0x80) return (b(2) >= 0x8B && b(2) <= 0x8F) || (b(2) >= 0xA8 && b(2) <= 0xAE);
+  return b(1) == 0x81 && b(2) >= 0xA0 && b(2) <= 0xAF;
+}
+}  // namespace
+
+std::string shown(std::string_view text, std::size_t limit) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (i >= limit) return out + "...";
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+      ++i;
+    } else if (const std::size_t n = c >= 0x80 ? utf8_length(text, i) : 0;
+               n != 0 && !invisible(text.substr(i, n))) {
+      out.append(text.substr(i, n));
+      i += n;
+    } else {
+      static const char hex[] = "0123456789abcdef";
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+      ++i;
+    }
+  }
+  return out;
 }

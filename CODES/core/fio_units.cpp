@@ -9,26 +9,14 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fio.h"
+#include "fio_detail.h"
 #include "units.h"
 
 void (*stop_hook)(int status) = nullptr;
-
-namespace fio_detail {
-
-// One line of a reading unit, without its line end; data is null at end of
-// file.  Used by the readers in fio_read.cpp.
-struct line_view {
-  const char* data;
-  std::size_t size;
-  long number;              // 1-based line number in the file
-  const std::string* file;  // file name, for messages
-};
-bool next_line(int unit, line_view& out);
-std::FILE* writing_file(int unit);
-
-}  // namespace fio_detail
 
 namespace {
 
@@ -38,9 +26,11 @@ struct unit_rec {
   std::FILE* file = nullptr;
   std::string name;
   bool for_reading = false;
-  bool owned = true;     // ours to close (not standard input)
-  bool created = false;  // a regular file this run created or replaced (open_unknown)
-  long lines = 0;        // lines read so far
+  bool owned = true;           // ours to close (not standard input)
+  bool created = false;        // a regular file this run created or replaced (open_unknown)
+  long lines = 0;              // lines read so far
+  bool answers = false;        // the answers file: its reals must be finite
+  bool report_unread = false;  // name its unread lines at the normal close
   char* line = nullptr;
   std::size_t capacity = 0;
   unit_rec() = default;
@@ -116,8 +106,54 @@ std::string answers_hint(std::string_view name) {
 [[noreturn]] void open_failed(std::string_view name, const char* status, int err) {
   std::string msg =
       "cannot open file '" + std::string(name) + "' (status " + status + "): " + std::strerror(err);
+  msg += name_cut_note(name);
   if (err == ENOENT) msg += answers_hint(name);
   fatal(msg);
+}
+
+bool blank_text(const char* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (p[i] != ' ' && p[i] != '\t' && p[i] != '\r' && p[i] != '\n' && p[i] != '\f' && p[i] != '\v')
+      return false;
+  return true;
+}
+
+// The lines after the last one read that hold anything, in one warning:
+// an answers file written for other choices (the space-time lines of a
+// time-only run, say) would otherwise be taken as read.  Results and the
+// exit status stay as they are.
+void report_unread(unit_rec& u) {
+  if (!u.report_unread || !u.file) return;
+  u.report_unread = false;
+  const long last_read = u.lines;
+  std::vector<std::pair<long, long>> runs;  // first and last line of each run of such lines
+  long number = u.lines;
+  for (ssize_t n; (n = getline(&u.line, &u.capacity, u.file)) >= 0;) {
+    ++number;
+    if (blank_text(u.line, static_cast<std::size_t>(n))) continue;
+    if (!runs.empty() && runs.back().second == number - 1)
+      runs.back().second = number;
+    else
+      runs.emplace_back(number, number);
+  }
+  if (runs.empty()) return;
+  std::string lines;
+  long count = 0;
+  for (const auto& [first, last] : runs) {
+    if (!lines.empty()) lines += ", ";
+    lines += std::to_string(first);
+    if (last > first) lines += (last == first + 1 ? ", " : " to ") + std::to_string(last);
+    count += last - first + 1;
+  }
+  const bool one = count == 1;
+  const std::string msg = u.name + (one ? ", line " : ", lines ") + lines +
+                          (one ? " holds a value that was" : " hold values that were") +
+                          " not read: this run's answers end at line " + std::to_string(last_read) +
+                          " (a choice such as the time-only model asks fewer answers), so " +
+                          (one ? "it plays" : "they play") + " no part in the results";
+  std::fflush(stdout);
+  std::fprintf(stderr, "warning: %s\n", shown(msg).c_str());
+  std::fflush(stderr);
 }
 
 void release(unit_rec& u) {
@@ -145,15 +181,24 @@ bool next_line(int unit, line_view& out) {
     out.data = nullptr;
     out.size = 0;
     out.number = u.lines + 1;
+    out.answers = u.answers;
     return false;
   }
   std::size_t len = static_cast<std::size_t>(n);
   if (len > 0 && u.line[len - 1] == '\n') --len;
   if (len > 0 && u.line[len - 1] == '\r') --len;
+  const char* data = u.line;
+  // A file saved as "UTF-8 with BOM" starts with the byte-order mark,
+  // which is no part of its first value or name.
+  if (u.lines == 0 && len >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
+    data += 3;
+    len -= 3;
+  }
   ++u.lines;
-  out.data = u.line;
+  out.data = data;
   out.size = len;
   out.number = u.lines;
+  out.answers = u.answers;
   return true;
 }
 
@@ -209,6 +254,13 @@ void remove_unfinished() {
 
 void open_old(int unit, std::string_view name) { open_unit(unit, name, open_mode::read); }
 
+void open_answers_file(int unit, std::string_view name, bool report_unread) {
+  open_unit(unit, name, open_mode::read);
+  unit_rec& u = table()[unit];
+  u.answers = true;
+  u.report_unread = report_unread;
+}
+
 std::string try_open_old(int unit, std::string_view name) {
   const std::string path(name);
   struct stat st {};
@@ -231,6 +283,7 @@ void close_unit(int unit) {
     if (unit == screen) std::fflush(stdout);
     return;
   }
+  report_unread(it->second);
   release(it->second);
   units.erase(it);
 }
@@ -245,6 +298,7 @@ void close_all_units() {
 bool unit_is_open(int unit) { return unit == screen || find_unit(unit) != nullptr; }
 
 void stop_run() {
+  for (auto& entry : table()) report_unread(entry.second);
   if (!stopping) {
     stopping = true;
     if (stop_hook) stop_hook(status_done);
@@ -264,7 +318,10 @@ namespace {
 [[noreturn]] void fail(const char* prefix, std::string_view msg, int status) {
   // Screen output first, so that the message is the last thing a user sees.
   std::fflush(stdout);
-  std::fprintf(stderr, "%s: %.*s\n", prefix, static_cast<int>(msg.size()), msg.data());
+  // A name or a value read from a file may hold any byte: none reaches the
+  // terminal raw.
+  const std::string text = shown(msg);
+  std::fprintf(stderr, "%s: %s\n", prefix, text.c_str());
   std::fflush(stderr);
   if (!stopping) {
     stopping = true;
@@ -284,6 +341,11 @@ std::string where_read(int unit) {
   const unit_rec* u = find_unit(unit);
   if (!u || !u->for_reading) return "unit " + std::to_string(unit);
   return u->name + ", line " + std::to_string(u->lines);
+}
+
+long line_read(int unit) {
+  const unit_rec* u = find_unit(unit);
+  return u && u->for_reading ? u->lines : 0;
 }
 
 void answer_fault(int unit, std::string_view msg) {

@@ -10,10 +10,7 @@
 #include <vector>
 
 #include "fio.h"
-
-namespace fio_detail {
-std::FILE* writing_file(int unit);
-}  // namespace fio_detail
+#include "fio_detail.h"
 
 namespace {
 

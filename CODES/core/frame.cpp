@@ -13,7 +13,11 @@ void open_log(std::string_view name) {
   open_unknown(ilog, name);
 }
 
-void open_answers(std::string_view name) { open_old(answers_unit, name); }
+void open_answers(std::string_view name) {
+  // Every process of a multi-process run reads the same answers: the first
+  // alone names the lines they leave unread.
+  open_answers_file(answers_unit, name, iproc == 0);
+}
 
 int ask_int(std::string_view question, std::string_view what) {
   wfree(ilog, question);
@@ -59,23 +63,106 @@ std::string answer_text(std::string_view label, int length, std::string_view wha
   return text;
 }
 
+float answer_param(std::string_view label, std::string_view name, float (*fix)(float)) {
+  float v = 0;
+  read_free(answers_unit, name, v);
+  const float answered = v;
+  if (fix) v = fix(v);
+  wfmt(ilog, "(a12 g15.4)", label, v);
+  check_param(answers_unit, name, answered);
+  return v;
+}
+
 void answer_time_params(float& mu, float& k, float& p, float& c, float& alpha) {
-  mu = answer_real("(a12 g15.4)", "mu", "mu");
-  k = answer_real("(a12 g15.4)", "k", "k");
-  p = fix_p(answer_real("(a12 g15.4)", "p", "p"));
-  c = answer_real("(a12 g15.4)", "c", "c");
-  alpha = answer_real("(a12 g15.4)", "alpha", "alpha");
+  mu = answer_param("mu", "mu");
+  k = answer_param("k", "k");
+  p = fix_p(answer_param("p", "p"));
+  c = answer_param("c", "c");
+  alpha = answer_param("alpha", "alpha");
 }
 
 void answer_space_params(float& d, float& q, float& gamma) {
-  d = answer_real("(a12 g15.4)", "d", "d");
-  q = answer_real("(a12 g15.4)", "q", "q", fix_q);
-  gamma = answer_real("(a12 g15.4)", "gamma", "gamma");
+  d = answer_param("d", "d");
+  q = answer_param("q", "q", fix_q);
+  gamma = answer_param("gamma", "gamma");
+}
+
+std::string param_limit(std::string_view name, float v) {
+  if (!std::isfinite(v)) return std::string(name) + " must be a finite number";
+  if (name == "mu" && v < 0.0f) return "the background rate mu cannot be negative";
+  if (name == "k" && v < 0.0f)
+    return "the productivity k cannot be negative (0 leaves no triggering)";
+  if (name == "c" && !(v > 0.0f))
+    return "c must be above 0: the Omori law (t + c)^-p has no value at t = 0 otherwise";
+  if (name == "d" && !(v > 0.0f))
+    return "d must be above 0: it is the distance scale of the spatial kernel";
+  if (name == "q" && v < 1.0f)
+    return "q must be 1 or above: below 1 the spatial kernel does not integrate over the plane";
+  if (name == "bvalue" && !(v > 0.0f)) return "the b-value must be above 0";
+  return {};
+}
+
+void check_param(int unit, std::string_view name, float v) {
+  const std::string limit = param_limit(name, v);
+  if (!limit.empty()) answer_fault(unit, std::string(name) + " is " + num(v) + "; " + limit);
+}
+
+void check_param_bounds(int unit, std::string_view name, float lo, float hi) {
+  const std::string n(name);
+  if (lo > hi)
+    answer_fault(unit, "the lower bound of " + n + ", " + num(lo) + ", is above its upper bound " +
+                           num(hi) + "; write the lower bound first (equal bounds hold " + n +
+                           " fixed)");
+  const std::string limit = param_limit(name, lo);
+  if (!limit.empty())
+    answer_fault(unit, "the lower bound of " + n + " is " + num(lo) + "; " + limit);
+  if (name == "mu" && !(hi > 0.0f))
+    answer_fault(unit, "the upper bound of mu is " + num(hi) +
+                           "; the search scores no point whose mu is not above 0, so it must be "
+                           "above 0");
+}
+
+namespace {
+// A date as answered (a day 0 shown as 1 once converted), for messages.
+std::string date_text(const date_answer& d) {
+  return std::to_string(d.iyear) + " " + std::to_string(d.imonth) + " " + std::to_string(d.iday) +
+         " " + std::to_string(d.ihour) + " " + std::to_string(d.imin) + " " + num(d.sec);
+}
+}  // namespace
+
+void check_date(int unit, const date_answer& d, std::string_view what) {
+  const auto fault = [&](const std::string& field, int v, const std::string& rule) {
+    answer_fault(unit, std::string(what) + " " + date_text(d) + ": the " + field + " is " +
+                           std::to_string(v) + "; " + rule);
+  };
+  if (d.iyear < -year_limit || d.iyear > year_limit)
+    fault("year", d.iyear,
+          "a year must lie between -" + std::to_string(year_limit) + " and " +
+              std::to_string(year_limit));
+  if (d.imonth < 1 || d.imonth > 12)
+    fault("month", d.imonth,
+          "it must be 1 to 12 (a date is year, month, day, hour, minute, second)");
+  const int last = days_in_month(d.imonth, d.iyear);
+  if (d.iday < 0 || d.iday > last)
+    fault("day", d.iday,
+          "month " + std::to_string(d.imonth) + " of " + std::to_string(d.iyear) +
+              " has days 1 to " + std::to_string(last) + " (a day 0 is taken as 1)");
+  if (d.ihour < 0 || d.ihour > 23) fault("hour", d.ihour, "it must be 0 to 23");
+  if (d.imin < 0 || d.imin > 59) fault("minute", d.imin, "it must be 0 to 59");
+  if (!(d.sec >= 0.0f && d.sec < 60.0f))
+    answer_fault(unit, std::string(what) + " " + date_text(d) + ": the second is " + num(d.sec) +
+                           "; it must be at least 0 and below 60");
+}
+
+void answer_params(etas_params& e, bool spacetime) {
+  answer_time_params(e.mu, e.k, e.p, e.c, e.alpha);
+  if (spacetime) answer_space_params(e.d, e.q, e.gamma);
 }
 
 date_answer read_date(int unit, std::string_view what, int itimeunit, int& year0, bool sets_year0) {
   date_answer d{};
   read_free(unit, what, d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec);
+  check_date(unit, d, what);
   if (sets_year0) year0 = d.iyear;
   convers_date_time(itimeunit, year0, d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec, d.t);
   return d;
@@ -108,6 +195,7 @@ date_answer ask_date_answer_then_convert(int unit, std::string_view question, st
   date_answer d{};
   read_free(unit, what, d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec);
   wfree(ilog, d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec);
+  check_date(unit, d, what);
   if (sets_year0) year0 = d.iyear;
   convers_date_time(itimeunit, year0, d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec, d.t);
   return d;
@@ -139,14 +227,6 @@ void answer_window_dates(window_answers& w, const date_questions& q, bool echo_t
   w.tstart = start.t;
   w.tend = end.t;
 }
-
-namespace {
-// A date as answered (day 0 shown as 1), for messages.
-std::string date_text(const date_answer& d) {
-  return std::to_string(d.iyear) + " " + std::to_string(d.imonth) + " " + std::to_string(d.iday) +
-         " " + std::to_string(d.ihour) + " " + std::to_string(d.imin) + " " + num(d.sec);
-}
-}  // namespace
 
 void check_learning_start(int unit, const date_answer& learn, const date_answer& start) {
   if (learn.t > start.t)
@@ -181,25 +261,105 @@ void check_cell_side(int unit, float step) {
                  "the cell side STEP is " + num(step) + "; it must be a finite number of degrees");
 }
 
+namespace {
+// One date of a window with an optional learning catalogue, echoed as q
+// says.
+date_answer answer_optional_window_date(window_answers& w, const optional_window_dates& q,
+                                        std::string_view question, std::string_view what,
+                                        bool sets_year0) {
+  return q.then_convert ? ask_date_answer_then_convert(answers_unit, question, what, w.itimeunit,
+                                                       w.year0, sets_year0)
+                        : ask_date_answer(answers_unit, question, what, w.itimeunit, w.year0,
+                                          sets_year0, false);
+}
+
+// The line of a converted time, when its label is given.
+void echo_time(std::string_view label, float t) {
+  if (!label.empty()) wfree(ilog, label, t);
+}
+}  // namespace
+
+date_answer answer_learning_date(window_answers& w, const optional_window_dates& q) {
+  const date_answer learn = answer_optional_window_date(w, q, q.learn, "tlearn", true);
+  w.tlearn = learn.t;
+  echo_time(q.learn_time, w.tlearn);
+  return learn;
+}
+
+void answer_window_after_learning(window_answers& w, const optional_window_dates& q,
+                                  const date_answer* learn) {
+  const date_answer start = answer_optional_window_date(w, q, q.start, "tstart", !learn);
+  if (learn) check_learning_start(answers_unit, *learn, start);
+  w.tstart = start.t;
+  echo_time(q.start_time, w.tstart);
+  const date_answer end = answer_optional_window_date(w, q, q.end, "tend", false);
+  check_window_end(answers_unit, start, end);
+  w.tend = end.t;
+  echo_time(q.end_time, w.tend);
+}
+
+simulation_window answer_simulation_window(std::string_view catfile_label,
+                                           bool q_fixed_before_echo) {
+  constexpr int name_length = 1000;  // the file-name answers are texts of this length
+  simulation_window s;
+  window_answers& w = s.w;
+  logic.ispacetime = w.ispacetime = answer_spacetime();
+  w.itimeunit = answer_timeunit();
+  s.learn_file = ask_int("catalog file name for learning? (yes=1,no=0)", "learn_file_flag") == 1;
+  const optional_window_dates q{.learn = "enter the starting time of learning catalog",
+                                .start = "enter the starting time of simulated catalogs",
+                                .end = "enter the ending time of simulated catalogs",
+                                .then_convert = true};
+  int sim_learning_flag = 0;
+  date_answer learn{};
+  if (s.learn_file) {
+    w.catfile = answer_text(catfile_label, name_length, "catfile");
+    learn = answer_learning_date(w, q);
+  } else {
+    sim_learning_flag =
+        ask_int("do you want a simulated learning period?(yes=1,no=0)", "sim_learning_flag");
+  }
+  if (w.spacetime())
+    s.gridfile = answer_text("BACKGROUND INPUT SPATIAL GRID FILE", name_length, "gridfile");
+
+  par.mag0 = w.mag0 = answer_real("(a12 f10.1)", "minimum magnitude", "mag0");
+  w.depthmax = answer_real("(a12 f10.1)", "maximum depth", "depthmax");
+  par.magmax = answer_real("(a12 f10.1)", "maximum  magnitude", "magmax");
+  check_magmax(answers_unit, par.mag0, par.magmax);
+  answer_window_after_learning(w, q, s.learn_file ? &learn : nullptr);
+
+  s.sim = answer_simulation_params(!s.learn_file && sim_learning_flag == 1, w.spacetime(),
+                                   q_fixed_before_echo);
+  return s;
+}
+
+float answer_cell_side() {
+  const float step = answer_real("(a12 g15.4)", "STEP", "step");
+  check_cell_side(answers_unit, step);
+  return step;
+}
+
 simulation_answers answer_simulation_params(bool sim_learning, bool spacetime,
                                             bool q_fixed_before_echo) {
   auto param = [](const char* label, const char* what) {
     return answer_real("(a12 g15.4)", label, what);
   };
   simulation_answers a;
-  if (sim_learning)
+  if (sim_learning) {
     a.sim_learning_length = param("time lenght simulated learning period", "sim_learning_length");
+    // The simulation starts this long before tstart.
+    if (a.sim_learning_length < 0.0f)
+      answer_fault(answers_unit, "the length of the simulated learning period is " +
+                                     num(a.sim_learning_length) + "; it cannot be negative");
+  }
   answer_time_params(par.mu, par.k, par.p, par.c, par.alpha);
   if (spacetime) {
-    par.d = param("d", "d");
-    par.q = fix_q(answer_real("(a12 g15.4)", "q", "q", q_fixed_before_echo ? fix_q : nullptr));
-    par.gamma = param("gamma", "gamma");
+    par.d = answer_param("d", "d");
+    par.q = fix_q(answer_param("q", "q", q_fixed_before_echo ? fix_q : nullptr));
+    par.gamma = answer_param("gamma", "gamma");
   }
-  par.bvalue = param("bvalue", "bvalue");
-  if (spacetime) {
-    a.step = param("STEP", "step");
-    check_cell_side(answers_unit, a.step);
-  }
+  par.bvalue = answer_param("bvalue", "bvalue");
+  if (spacetime) a.step = answer_cell_side();
   return a;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "shared.h"
 #include "units.h"
 
 // Shared records: every answer reads the answers unit and writes its echo
@@ -38,8 +39,33 @@ std::string answer_text(std::string_view label, int length, std::string_view wha
 // The ETAS parameters as answered, each echoed "(a12 g15.4)" under its own
 // name: mu, k, p, c, alpha, with p made 1.000001 (fix_p) after its echo;
 // and the spatial d, q, gamma, with q made 1.001 (fix_q) before its echo.
+// Each stops at its answer when the model cannot take it (check_param).
 void answer_time_params(float& mu, float& k, float& p, float& c, float& alpha);
 void answer_space_params(float& d, float& q, float& gamma);
+// One parameter read, passed through `fix` when given, echoed
+// "(a12 g15.4)" after `label`, its answered value checked (check_param)
+// under `name`.
+float answer_param(std::string_view label, std::string_view name, float (*fix)(float) = nullptr);
+
+// ------------------------------------------- values the model can take
+// The ETAS parameters and the b-value, by name: "mu" and "k" at least 0
+// (k = 0 leaves no triggering), "c" and "d" above 0, "q" at least 1 (an
+// answered 1 is made 1.001 where the program fixes it), "bvalue" above 0;
+// "p", "alpha", "gamma" and any other name take every finite value.
+// Returns "" when `v` is one the model can take, else the rule it breaks.
+std::string param_limit(std::string_view name, float v);
+// answer_fault naming the line just read from `unit` when param_limit
+// finds `v` wrong.
+void check_param(int unit, std::string_view name, float v);
+// The bounds of one parameter of the search: the lower not above the
+// upper (equal bounds hold the parameter fixed), the lower one the model
+// can take (then every value between them is), and for mu an upper bound
+// above 0 (the likelihood rejects every point whose mu is not).
+void check_param_bounds(int unit, std::string_view name, float lo, float hi);
+
+// Both into one parameter set: the time parameters, then in the space-time
+// model the spatial ones.
+void answer_params(etas_params& e, bool spacetime);
 
 // A date answer: six free-format values (year, month, day, hour, minute as
 // integers, second as a real), converted to a time in the run's unit.
@@ -48,8 +74,14 @@ struct date_answer {
   float sec;
   float t;
 };
-// Reads one date record from `unit`.  When sets_year0, year0 becomes the
-// answered year before the conversion.  A day 0 is returned as 1.
+// The fields of a date that a calendar holds: a year within +-year_limit,
+// a month 1 to 12, a day 0 (taken as 1) to the month's last, an hour 0 to
+// 23, a minute 0 to 59, a second from 0 to below 60.  Stops (answer_fault)
+// naming the line just read from `unit`, `what` and the field.
+void check_date(int unit, const date_answer& d, std::string_view what);
+// Reads one date record from `unit`, checked (check_date) before anything
+// is computed from it.  When sets_year0, year0 becomes the answered year
+// before the conversion.  A day 0 is returned as 1.
 date_answer read_date(int unit, std::string_view what, int itimeunit, int& year0, bool sets_year0);
 
 // The same with its question written to the log before the read and its
@@ -120,9 +152,35 @@ void check_window_end(int unit, const date_answer& start, const date_answer& end
 void check_magmax(int unit, float mag0, float magmax);
 // The cell side of a grid must be above 0 and finite.
 void check_cell_side(int unit, float step);
+// The cell side answer "STEP", echoed "(a12 g15.4)" and checked.
+float answer_cell_side();
 // A number of catalogues or runs may be 0 (nothing is drawn) but not
 // negative; `what` names it in the message, as "number of catalogs".
 void check_count(int unit, int count, std::string_view what);
+
+// ------------------------------ windows with an optional learning catalogue
+// The simulating and forecast programs read a learning catalogue only when
+// the answers ask for one: the start of its period comes first (its year
+// becomes year0), then the start and the end of the simulated or forecast
+// window (the start's year becomes year0 when there is no learning
+// catalogue).  Each date has its question before it; it is converted first
+// and echoed as its six fields (ask_date_answer, without the time), or, with
+// then_convert, echoed as answered and converted after the echo.  When a
+// time label is given, a line of that label and the converted time follows
+// the echo.  Uses w.itimeunit.
+struct optional_window_dates {
+  std::string_view learn = {}, start = {}, end = {};  // the questions
+  bool then_convert = false;
+  std::string_view learn_time = {}, start_time = {}, end_time = {};  // labels of the time lines
+};
+// The start of the learning period; sets w.year0 and w.tlearn.
+date_answer answer_learning_date(window_answers& w, const optional_window_dates& q);
+// The window after it: learn is the learning date, null without a learning
+// catalogue.  Stops at the answer, naming its line, when the learning period
+// starts after the window or the window ends before it starts.  Sets
+// w.tstart and w.tend (and w.year0 without a learning catalogue).
+void answer_window_after_learning(window_answers& w, const optional_window_dates& q,
+                                  const date_answer* learn);
 
 // ------------------------------------------- answers of the simulating programs
 // fitcheck, fitcheck_multi and synthcat: after the dates, the length of the
@@ -130,14 +188,34 @@ void check_count(int unit, int count, std::string_view what);
 // (answer_time_params), in the space-time model d, q and gamma, then bvalue
 // and in the space-time model the cell side "STEP"; all into `par`, each
 // echoed "(a12 g15.4)".  q is made 1.001 (fix_q) before its echo when
-// q_fixed_before_echo, else after it.  The cell side is checked
-// (check_cell_side).
+// q_fixed_before_echo, else after it.  The parameters are checked
+// (check_param), the length may not be negative, and the cell side is
+// checked (check_cell_side).
 struct simulation_answers {
   float sim_learning_length = 0;
   float step = 0;
 };
 simulation_answers answer_simulation_params(bool sim_learning, bool spacetime,
                                             bool q_fixed_before_echo);
+
+// Their answers after the number of catalogues: the space-time switch (also
+// into logic), the time unit, "catalog file name for learning?
+// (yes=1,no=0)" and, for 1, the catalogue file (a text of 1000 under the
+// label catfile_label) and the start of the learning period, otherwise "do
+// you want a simulated learning period?(yes=1,no=0)"; in the space-time
+// model the grid file; mag0 (also into par), depthmax and magmax (into par,
+// checked above mag0); the start and the end of the simulated catalogues,
+// echoed as answered and converted after their echo; then
+// answer_simulation_params.
+struct simulation_window {
+  window_answers w;         // catfile and tlearn only with a learning catalogue
+  bool learn_file = false;  // learn_file_flag 1: a learning catalogue is read
+  std::string gridfile;
+  simulation_answers sim;  // the simulated learning period and the cell side
+};
+simulation_window answer_simulation_window(std::string_view catfile_label,
+                                           bool q_fixed_before_echo);
+
 // A background rate mu of 0 leaves nothing to simulate from: writes
 // "mu equal to 0" to the log and stops (stop_job).
 void stop_if_mu_zero();

@@ -17,6 +17,19 @@ struct dist_point {
 };
 dist_point dist_prepare(float lat, float lon);
 float dist_pre(const dist_point& a, const dist_point& b);
-// out[m] = dist_pre(a, b[m]) for m = 0 .. n-1, eight at a time where the
-// processor has AVX-512.
+// out[m] = dist_pre(a, b[m]) for m = 0 .. n-1, bit for bit: eight at a time
+// where the processor has AVX-512, four at a time where it has AVX2.
 void dist_row(const dist_point& a, const dist_point* b, int n, float* out);
+
+// Which evaluation dist_row uses.  automatic: the widest the processor
+// has; avx512 (eight lanes), avx2 (four lanes) or plain (dist_pre for
+// every pair).  For tests and benchmarks; a program started with
+// ETAS_DIST_PATH=avx512, =avx2 or =plain in its environment takes that
+// path from the start, and stops with status 2 where the processor does
+// not have it.
+enum class dist_path { automatic, avx512, avx2, plain };
+// Takes the path and returns true where the processor has it; returns
+// false and keeps the path in use otherwise.
+bool dist_row_use(dist_path path);
+// True where the processor can take the path.
+bool dist_path_available(dist_path path);

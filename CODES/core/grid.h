@@ -7,18 +7,17 @@
 
 #include "shared.h"
 
-// Grid file (latitude, longitude, value, one cell a line) into the cell
-// arrays.  Shared records: writes `region`; reads `ilog` (writes "number of
-// cells" to the log).  An empty grid, a cell side of 0 or below, a short
-// line, more than ncellmax cells, a negative or infinite value or values
-// that do not sum to more than 0 stop with an error.
-void read_grid(const std::string& gridfile, float step, float* ycell, float* xcell, float* valcell,
-               float* xcmin, float* xcmax, float* ycmin, float* ycmax, float* areacell,
-               int& ncells);
-// Cell-centre file (latitude, longitude); valcell untouched.  Shared
-// records: as read_grid.
-void read_grid2(const std::string& gridfile, float step, float* ycell, float* xcell, float* xcmin,
-                float* xcmax, float* ycmin, float* ycmax, float* areacell, int& ncells);
+// Grid file (latitude, longitude, value, one cell a line) of cells of side
+// `step` (degrees) into the shared cell records: the centres, values and
+// areas into `grid` (every slot of valcell cleared first), the boxes into
+// `grid2`, the outer edges into `region`; "number of cells" on the log
+// (`ilog`).  Returns the number of cells.  An empty grid, a cell side of 0
+// or below, a short line, more than ncellmax cells, a negative or infinite
+// value or values that do not sum to more than 0 stop with an error.
+int read_grid(const std::string& gridfile, float step);
+// Cell-centre file (latitude, longitude) into the same records; valcell
+// untouched.
+int read_grid2(const std::string& gridfile, float step);
 // Grid result file (shared records: none): one free-format record per cell:
 // latitude, longitude, then v(i, 1..ncol), where v(i, k) is
 // v[(k-1)*ncellmax + i].  The name is the first 100 characters of resfile.

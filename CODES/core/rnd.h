@@ -26,6 +26,7 @@ bool qrgnsn(bool qvalue);
 // The first seed of a clock-seeded generator: the millisecond of the
 // clock plus 1, with the process rank folded in (rank * 1000 added).
 int clock_seed(int millisecond, int rank);
-// Current local date and time from the clock.
+// Current local date and time from the clock: the one place the suite reads
+// it (the clock seed of ranf above and the seed of the annealing search).
 void hms_current_hms(int& year, int& month, int& day, int& hour, int& minute, int& second,
                      int& millisecond);

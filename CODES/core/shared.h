@@ -139,9 +139,40 @@ struct bandwidth_rec {
 };
 extern bandwidth_rec bandwidth;
 
-// Parameter record of the simulating programs, filled from their answers.
-struct par_rec {
-  float mu, k, p, c, alpha, d, q, gamma, mag0, pi, bvalue, magmax;
+// One parameter set of the ETAS model, in xpar order: the time-only model
+// uses mu, k, p, c, alpha; the space-time model adds d, q, gamma.  Every
+// routine of the model that works on one parameter set takes it as this
+// record (by const reference: the values are used as they are, in single
+// precision).
+struct etas_params {
+  float mu = 0, k = 0, p = 0, c = 0, alpha = 0;  // background rate and Omori law
+  float d = 0, q = 0, gamma = 0;                 // spatial kernel (space-time model)
+};
+
+// The one conversion from the 1-based parameter vectors of the annealing
+// search (and of the batched log-likelihoods it calls) to the record:
+// xpar(1..npar) in xpar order, npar = npar_time or npar_space.  A time-only
+// vector leaves d, q and gamma of the record 0.
+inline etas_params params_from_xpar(const float* xpar, int npar) {
+  etas_params e;
+  e.mu = xpar[1];
+  e.k = xpar[2];
+  e.p = xpar[3];
+  e.c = xpar[4];
+  e.alpha = xpar[5];
+  if (npar == npar_space) {
+    e.d = xpar[6];
+    e.q = xpar[7];
+    e.gamma = xpar[8];
+  }
+  return e;
+}
+
+// Parameter record of the simulating programs, filled from their answers:
+// the parameter set (read by the model routines as it stands: par is an
+// etas_params), then mag0, pi, bvalue and magmax.
+struct par_rec : etas_params {
+  float mag0 = 0, pi = 0, bvalue = 0, magmax = 0;
 };
 extern par_rec par;
 

@@ -1,5 +1,6 @@
 #include "worktables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -15,17 +16,22 @@ namespace {
 // The reader's own arrays, copied into the working catalogue.
 float t1[nevmax + 1], ylat1[nevmax + 1], xlon1[nevmax + 1], mag1[nevmax + 1], dep1[nevmax + 1];
 
-void copy_rows(int from, int to) {
-  cat.t[to] = t1[from];
-  cat.xmag[to] = mag1[from];
-  cat.ylat[to] = ylat1[from];
-  cat.xlon[to] = xlon1[from];
+// The date fields of row `from` of `date` into row `to` of `wdates`.
+void copy_dates(int from, int to) {
   wdates.year1[to] = date.iyear[from];
   wdates.month1[to] = date.imonth[from];
   wdates.day1[to] = date.iday[from];
   wdates.hour1[to] = date.ihour[from];
   wdates.min1[to] = date.imin[from];
   wdates.sec1[to] = date.sec[from];
+}
+
+void copy_rows(int from, int to) {
+  cat.t[to] = t1[from];
+  cat.xmag[to] = mag1[from];
+  cat.ylat[to] = ylat1[from];
+  cat.xlon[to] = xlon1[from];
+  copy_dates(from, to);
   wdates.dep[to] = dep1[from];
 }
 
@@ -48,6 +54,19 @@ std::string more_than_job(std::string_view where, int n, int limit) {
 void order_line(int i) {
   wfree(ilog, i, cat.t[i], wdates.year1[i], wdates.month1[i], wdates.day1[i], wdates.hour1[i],
         wdates.min1[i], wdates.sec1[i], cat.xlon[i], cat.ylat[i], cat.xmag[i]);
+}
+
+// The time-order check of a history read alone (the rows of `cat` and of
+// `date` as read): the first row with an earlier row of a later time, and
+// the first such row, as step T reports them.
+void check_history_order(int n) {
+  int j = 0;
+  if (const int i = first_out_of_order(2, n, j); i > 0) {
+    for (int r : {i, j}) copy_dates(r, r);
+    order_line(i);
+    order_line(j);
+    stop_time_order(i, j, true);
+  }
 }
 
 // Squared distance and time difference of every pair in one pass, in
@@ -122,6 +141,7 @@ int read_learning(const std::string& catfile, int itimeunit, int year0, float ma
     cat.ylat[i] = ylat1[i];
     cat.xlon[i] = xlon1[i];
   }
+  if (v.check_order) check_history_order(nlearn);
   if (dep) {
     for (int i = 1; i <= nlearn; ++i) dep[i] = dep1[i];
     for (int i = nlearn + 1; i <= nevmax; ++i) dep[i] = 0.0f;
@@ -223,6 +243,26 @@ void step_t(int nlearn, int ntot, float tstart, float tend, float mag0, int ispa
   }
 }
 
+void check_events_in_grid(int nlearn, int ntot, int nin_grid, const float* ylat,
+                          const float* xlon) {
+  if (nin_grid > 0 || ntot <= nlearn) return;
+  float latmin = ylat[nlearn + 1], latmax = latmin;
+  float lonmin = xlon[nlearn + 1], lonmax = lonmin;
+  for (int i = nlearn + 2; i <= ntot; ++i) {
+    latmin = std::min(latmin, ylat[i]);
+    latmax = std::max(latmax, ylat[i]);
+    lonmin = std::min(lonmin, xlon[i]);
+    lonmax = std::max(lonmax, xlon[i]);
+  }
+  stop_job("no target event falls in a cell of the grid: the " + std::to_string(ntot - nlearn) +
+           " target events lie at latitudes " + num(latmin) + " to " + num(latmax) +
+           " and longitudes " + num(lonmin) + " to " + num(lonmax) +
+           ", the cells cover latitudes " + num(region.xlatmin) + " to " + num(region.xlatmax) +
+           " and longitudes " + num(region.xlonmin) + " to " + num(region.xlonmax) +
+           "; check that the grid's records give the latitude first, then the longitude, and "
+           "that the grid covers the events");
+}
+
 int step_g2(int first, int nlearn, int ntot, int ncells, backev_formula f, float sum_mu) {
   identify_cell(first, ntot, ncells, cat.xlon, cat.ylat, igr);
   float recip = 0.0f;
@@ -241,5 +281,7 @@ int step_g2(int first, int nlearn, int ntot, int ncells, backev_formula f, float
       ++outside;
     }
   }
-  return (ntot - nlearn) - outside;
+  const int nin_grid = (ntot - nlearn) - outside;
+  check_events_in_grid(nlearn, ntot, nin_grid);
+  return nin_grid;
 }

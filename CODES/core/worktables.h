@@ -49,11 +49,13 @@ void step_w(const window_answers& w, const step_w_variant& v, int& nlearn, int& 
 // `log_label` and nlearn to the log, after the screen line "read LEARNING
 // events" when screen_line.  When limit, a count above nevjob (the reader
 // may have cut the period at the capacity) writes "too many events" to the
-// log and stops (stop_job).
+// log and stops (stop_job).  When check_order, rows out of time order stop
+// as in step T (the two rows on the log, stop_time_order).
 struct learning_variant {
   const char* log_label = "ntot learning";
   bool screen_line = false;
   bool limit = true;
+  bool check_order = true;  // false where the program's pair tables check it
 };
 // Shared records: writes `cat` (rows 1..nlearn) and `date`; reads `ilog`.
 int read_learning(const std::string& catfile, int itimeunit, int year0, float mag0, float depthmax,
@@ -98,8 +100,15 @@ enum class backev_formula {
   A,  // (valcell/areacell) * (1/sum_mu), sum_mu formed here in cell order
   B,  // valcell/(areacell*sum_mu), sum_mu formed by the program
 };
+// A space-time job whose target events (rows nlearn+1..ntot of the
+// coordinate arrays, `cat` by default; at least one) all lie outside the
+// grid (nin_grid of them inside) has nothing to score: it stops (stop_job)
+// with the span of the events and of the cells.  Shared records: reads
+// `cat` and `region`.
+void check_events_in_grid(int nlearn, int ntot, int nin_grid, const float* ylat = cat.ylat,
+                          const float* xlon = cat.xlon);
 // identify_cell for rows first..ntot, then backev at the target rows inside
-// the grid; returns nin_grid, the number of target events inside the grid.
-// Shared records: reads `cat`, `grid` and `grid2`; writes `igr` and
-// `backev`.
+// the grid; returns nin_grid, the number of target events inside the grid,
+// after check_events_in_grid.  Shared records: reads `cat`, `grid`, `grid2`
+// and `region`; writes `igr` and `backev`.
 int step_g2(int first, int nlearn, int ntot, int ncells, backev_formula f, float sum_mu);

@@ -16,8 +16,9 @@ float esp[nevmax + 1];
 
 struct odds_answers {
   window_answers w;
-  etas_answers e;
-  float xpar[6] = {};  // 1..5: mu, k, p, c, alpha
+  etas_params e;
+  std::string gridfile;  // space-time model: the background grid of cell side step
+  float step = 0;
 };
 
 // Answers 1 to 18 of "input_T.txt".
@@ -32,15 +33,10 @@ odds_answers read_answers() {
                       {"enter the starting time learning", "enter the starting  time computation",
                        "enter the ending time computation"},
                       true);
-  a.e = answer_etas_params(w.spacetime());
-  a.xpar[1] = a.e.mu;
-  a.xpar[2] = a.e.k;
-  a.xpar[3] = a.e.p;
-  a.xpar[4] = a.e.c;
-  a.xpar[5] = a.e.alpha;
+  answer_params(a.e, w.spacetime());
   if (w.spacetime()) {
-    a.e.gridfile = ask_text(" ENTER THE INPUT BACKGROUND FILE NAME", 200, 200, "gridfile");
-    answer_cell_side(a.e);
+    a.gridfile = ask_text(" ENTER THE INPUT BACKGROUND FILE NAME", 200, 200, "gridfile");
+    a.step = answer_cell_side();
   }
   return a;
 }
@@ -48,7 +44,7 @@ odds_answers read_answers() {
 // The background grid (space-time only); returns the number of cells.
 int read_background(const odds_answers& a) {
   wfree(screen, "read background grid");
-  return a.w.spacetime() ? read_decl_grid(a.e) : 0;
+  return a.w.spacetime() ? read_grid(a.gridfile, a.step) : 0;
 }
 
 // Expected numbers of background and triggered events in the target
@@ -59,7 +55,7 @@ struct expected_numbers {
 };
 expected_numbers expect_events(const odds_answers& a, int nlearn, int ntarget) {
   const float tlength = a.w.tlength();
-  const float expn = compute_expectedn(nlearn, ntarget, a.xpar, tlength, esp);
+  const float expn = compute_expectedn(nlearn, ntarget, a.e, tlength, esp);
   expected_numbers e;
   e.n_background = a.e.mu * tlength;
   e.n_triggered = expn - e.n_background;

@@ -23,7 +23,9 @@ float se[nevmax + 1];
 
 struct decl_answers {
   window_answers w;
-  etas_answers e;
+  etas_params e;
+  std::string gridfile;  // space-time model: the background grid of cell side step
+  float step = 0;
   int decl_method = 0;  // 0 deterministic, any other value random
   float decl_threshold = 0;
   int Nrun = 0;
@@ -42,10 +44,10 @@ decl_answers read_answers() {
                        "enter the ending time declustering"},
                       false);
   wfree(ilog, "PARAMETERS");
-  a.e = answer_etas_params(w.spacetime());
+  answer_params(a.e, w.spacetime());
   if (w.spacetime()) {
-    a.e.gridfile = answer_text("BACKGROUND GRID FILE:      ", 200, "gridfile");
-    answer_cell_side(a.e);
+    a.gridfile = answer_text("BACKGROUND GRID FILE:      ", 200, "gridfile");
+    a.step = answer_cell_side();
   }
   a.decl_method = ask_int("Declustering Method (0=DET,1=RND)", "decl_method");
   if (a.decl_method == 0) {
@@ -65,7 +67,7 @@ decl_answers read_answers() {
 // Space-time: the background grid; returns the number of cells.
 int read_background(const decl_answers& a) {
   if (!a.w.spacetime()) return 0;
-  const int ncells = read_decl_grid(a.e);
+  const int ncells = read_grid(a.gridfile, a.step);
   wfree(ilog, "ncells", ncells);
   return ncells;
 }

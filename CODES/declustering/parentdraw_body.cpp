@@ -28,9 +28,9 @@ int indx[nrundrawmax + 1][nevmax + 1];
 // The answers of one job.
 struct draw_job {
   window_answers w;
-  float mu = 0, k = 0, p = 0, c = 0, alpha = 0;
-  float d = 0, q = 0, gamma = 0, step = 0;
+  etas_params e;
   std::string gridfile;
+  float step = 0;
   int Nrun = 0;
 };
 
@@ -39,7 +39,7 @@ struct draw_job {
 void open_files(bool multi, bool rank0) {
   ilog = log_unit;
   open_unknown(ilog, rank0 ? "logI.txt" : "/dev/null");
-  open_old(answers_unit, "input_I.txt");
+  open_answers("input_I.txt");
   if (multi && iproc + 1 > numbered_max)
     fatal("rank " + std::to_string(iproc) + ": the result files of a process are numbered up to " +
           std::to_string(numbered_max));
@@ -59,12 +59,10 @@ draw_job read_answers() {
                       {"enter the starting time learning", "enter the starting  time computation",
                        "enter the ending time computation"},
                       true);
-  answer_time_params(a.mu, a.k, a.p, a.c, a.alpha);
+  answer_params(a.e, w.spacetime());
   if (w.spacetime()) {
-    answer_space_params(a.d, a.q, a.gamma);
     a.gridfile = answer_text("BACKGROUND INPUT SPATIAL GRID FILE", 200, "gridfile");
-    a.step = answer_real("(a12 g15.4)", "STEP", "step");
-    check_cell_side(answers_unit, a.step);
+    a.step = answer_cell_side();
   }
   a.Nrun = answer_int("Nrun", "Nrun");
   check_count(answers_unit, a.Nrun, "Nrun");
@@ -79,17 +77,14 @@ draw_job read_answers() {
 // Grid, working catalogue, pair tables and, in space-time, the background
 // rate at every event.
 void build_tables(const draw_job& a, bool rank0, int& nlearn, int& ntarget, int& ntot) {
-  int ncells = 0;
-  if (a.w.spacetime())
-    read_grid(a.gridfile, a.step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
-              grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
+  const int ncells = a.w.spacetime() ? read_grid(a.gridfile, a.step) : 0;
   step_w(a.w, step_w_variant{.screen = rank0, .learn_limit = true}, nlearn, ntarget, ntot);
   // The distances themselves are not needed beyond their squares.
   step_t(nlearn, ntot, a.w.tstart, a.w.tend, a.w.mag0, a.w.ispacetime,
          step_t_variant{.helpers = false, .tables = false});
   if (a.w.spacetime()) {
     step_g2(1, nlearn, ntot, ncells, backev_formula::A, 0.0f);
-    for (int n = 1; n <= nevmax; ++n) backrate[n] = a.mu * backev[n];
+    for (int n = 1; n <= nevmax; ++n) backrate[n] = a.e.mu * backev[n];
   }
 }
 
@@ -97,10 +92,9 @@ void build_tables(const draw_job& a, bool rank0, int& nlearn, int& ntarget, int&
 // rho of every target event: the same in every run, so computed once.
 void father_probabilities(const draw_job& a, int nlearn, int ntarget) {
   if (a.w.spacetime())
-    father_probs_etas_tms(nlearn, ntarget, a.mu, a.k, a.p, a.c, a.alpha, a.d, a.q, a.gamma,
-                          a.w.mag0, backrate, igr, probft, rho_runs);
+    father_probs_etas_tms(nlearn, ntarget, a.e, a.w.mag0, backrate, igr, probft, rho_runs);
   else
-    father_probs_etas_tm(nlearn, ntarget, a.mu, a.k, a.p, a.c, a.alpha, a.w.mag0, probft, rho_runs);
+    father_probs_etas_tm(nlearn, ntarget, a.e, a.w.mag0, probft, rho_runs);
 }
 
 // Nrun random draws of the fathers, each kept with the probability of the

@@ -34,11 +34,13 @@ struct quakefit_answers {
 };
 
 // The lower and upper bound of parameter i, into `bounds`; those of q
-// (i = 7) raised to the range the model allows before their echo.
-void answer_bounds(int i, const char* label, const char* what) {
-  read_free(answers_unit, what, bounds.parmin[i], bounds.parmax[i]);
+// (i = 7) raised to the range the model allows before their echo.  The
+// bounds hold the search: checked after their echo (check_param_bounds).
+void answer_bounds(int i, const char* label, const char* name) {
+  read_free(answers_unit, std::string("the bounds of ") + name, bounds.parmin[i], bounds.parmax[i]);
   if (i == 7) fix_q_bounds(bounds.parmin[i], bounds.parmax[i]);
   wfmt(ilog, "(a12 g15.4 g15.4)", label, bounds.parmin[i], bounds.parmax[i]);
+  check_param_bounds(answers_unit, name, bounds.parmin[i], bounds.parmax[i]);
 }
 
 // Answers 1 to 22: the runs, the model switch, the window, the bounds of
@@ -65,18 +67,24 @@ quakefit_answers read_model_answers() {
                        "enter the ending time for parameters estimation"},
                       true);
 
-  answer_bounds(1, "mu ", "the bounds of mu");
-  answer_bounds(2, "k ", "the bounds of k");
-  answer_bounds(3, "p ", "the bounds of p");
-  answer_bounds(4, "c ", "the bounds of c");
-  answer_bounds(5, "alpha ", "the bounds of alpha");
+  answer_bounds(1, "mu ", "mu");
+  answer_bounds(2, "k ", "k");
+  answer_bounds(3, "p ", "p");
+  answer_bounds(4, "c ", "c");
+  answer_bounds(5, "alpha ", "alpha");
   if (!w.spacetime()) return a;
-  answer_bounds(6, "d ", "the bounds of d");
-  answer_bounds(7, "q ", "the bounds of q");
-  answer_bounds(8, "xgamma ", "the bounds of gamma");
+  answer_bounds(6, "d ", "d");
+  answer_bounds(7, "q ", "q");
+  answer_bounds(8, "xgamma ", "gamma");
   bounds.step = answer_real("(a12 f10.2)", "STEP ", "step");
+  check_cell_side(answers_unit, bounds.step);
   bandwidth.np = answer_int("np", "np");
   a.np_answer = where_read(answers_unit);
+  if (bandwidth.np < 1)
+    answer_fault(answers_unit,
+                 "np is " + std::to_string(bandwidth.np) +
+                     "; a bandwidth is the distance to the np-th nearest event, so np "
+                     "must be 1 or more");
   logic.iback = ask_int("background estimation? (yes=1,no=0)", "iback");
   a.gridfile = answer_text("BACKGROUND GRID FILE ", 200, "gridfile");
   return a;
@@ -87,20 +95,17 @@ quakefit_answers read_model_answers() {
 // estimates.  Returns the cell count.
 int read_cells(const std::string& gridfile, bool rank0) {
   if (rank0) wfree(screen, "read background grid");
-  int ncells = 0;
-  if (logic.iback == 0)
-    read_grid(gridfile, bounds.step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
-              grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
-  else
-    read_grid2(gridfile, bounds.step, grid.ycell, grid.xcell, grid2.xcmin, grid2.xcmax, grid2.ycmin,
-               grid2.ycmax, grid.areacell, ncells);
-  return ncells;
+  return logic.iback == 0 ? read_grid(gridfile, bounds.step) : read_grid2(gridfile, bounds.step);
 }
 
 // Answers 23 to 26: the search controls; npar must be the model's number
 // of parameters.  Closes the answers file.
 void read_search_answers(quakefit_answers& a) {
   a.TMP = answer_real_free("TMP", "TMP");
+  // The annealing steps scale with the temperature and its inverse.
+  if (!(a.TMP > 0.0f))
+    answer_fault(answers_unit, "TMP is " + num(a.TMP) +
+                                   "; the starting temperature must be above 0, for example 1");
   const int npar = answer_int("npar", "npar");
   const int nmodel = a.w.spacetime() ? npar_space : npar_time;
   if (npar != nmodel)
@@ -115,6 +120,9 @@ void read_search_answers(quakefit_answers& a) {
     answer_fault(answers_unit, "tol is " + num(a.tol) +
                                    "; the convergence tolerance must be above 0, for example 0.1");
   a.nm = answer_int("nm", "nm");
+  if (a.nm < 1)
+    answer_fault(answers_unit,
+                 "nm is " + std::to_string(a.nm) + "; each temperature step needs 1 sweep or more");
   close_unit(answers_unit);
 }
 
@@ -154,6 +162,7 @@ void cells_of_events(int ncells, int nlearn, int ntarget, bool rank0) {
   const int nin_grid = ntarget - outside;
   wfree(ilog, "observed number of events inside the grid", nin_grid);
   if (rank0) wfree(screen, "observed number of events inside the grid", nin_grid);
+  check_events_in_grid(nlearn, ntot, nin_grid);
 }
 
 // The annealing search, one parameter record per run in "PAR_ETAS.txt"

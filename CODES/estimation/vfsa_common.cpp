@@ -6,14 +6,13 @@
 // proposals (scored ten at a time), and the step ends with a convergence
 // test on the best log-likelihoods of the last ten steps, the cooling
 // T = TMP*exp(-c*it^(1/D)) and the walkers sent back to the run best.
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <string>
 
 #include "fio.h"
+#include "rnd.h"
 #include "vfsa_internal.h"
 
 void (*vfsa_sweep_observer)(const vfsa_state& s) = nullptr;
@@ -129,16 +128,13 @@ void vfsa_seed(std::mt19937& g) {
     g.seed(seq);
     return;
   }
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t tt = std::chrono::system_clock::to_time_t(now);
-  std::tm lt{};
-  localtime_r(&tt, &lt);
-  const auto ms = static_cast<unsigned>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+  int year, month, day, hour, minute, second, millisecond;
+  hms_current_hms(year, month, day, hour, minute, second, millisecond);
   // The rank goes into the millisecond so that processes started in the
   // same millisecond do not draw the same numbers.
-  std::seed_seq seq{static_cast<unsigned>(lt.tm_hour), static_cast<unsigned>(lt.tm_min),
-                    static_cast<unsigned>(lt.tm_sec), ms + 1000u * static_cast<unsigned>(iproc)};
+  std::seed_seq seq{static_cast<unsigned>(hour), static_cast<unsigned>(minute),
+                    static_cast<unsigned>(second),
+                    static_cast<unsigned>(millisecond) + 1000u * static_cast<unsigned>(iproc)};
   g.seed(seq);
 }
 

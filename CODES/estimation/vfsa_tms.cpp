@@ -41,7 +41,7 @@ void map_to_density() {
 // Kernel estimate of the background from the triggering probabilities at
 // the point x, then the densities at the events.
 void reestimate(const float* x) {
-  prob_etas_tms_mpi(ctx.nlearn, ctx.ntarget, x[1], x[2], x[3], x[4], x[5], x[6], x[7], x[8], rho);
+  prob_etas_tms_mpi(ctx.nlearn, ctx.ntarget, params_from_xpar(x, npar_space), rho);
   // A target event with no intensity at all (outside the grid, nothing
   // before it) has nothing that could have triggered it: it counts as a
   // background event rather than spoil every cell with 0/0.

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "alias.h"
 #include "fio.h"
 #include "frame.h"
 #include "grid.h"
@@ -31,39 +30,28 @@ void open_forecast_files(const std::string& log, const std::string& answers) {
 }
 
 bool answer_forecast_window(window_answers& w, bool echo_times) {
+  optional_window_dates q{.learn = "enter the starting time of the learning catalog",
+                          .start = "enter the starting time of forecasting",
+                          .end = "enter the ending time of forecasting"};
+  if (echo_times) {
+    q.learn_time = "tstart";
+    q.start_time = "tstart_for";
+    q.end_time = "tend_for";
+  }
   const bool learn = ask_int("Learning catalog?(yes=0,no=1)", "learn_flag") == 0;
   date_answer learn_date{};
   if (learn) {
     w.catfile = answer_catalogue("catalog file");
-    learn_date = ask_date_answer(answers_unit, "enter the starting time of the learning catalog",
-                                 "tlearn", w.itimeunit, w.year0, true, false);
-    w.tlearn = learn_date.t;
-    if (echo_times) wfree(ilog, "tstart", w.tlearn);
+    learn_date = answer_learning_date(w, q);
   }
-  const date_answer start = ask_date_answer(answers_unit, "enter the starting time of forecasting",
-                                            "tstart", w.itimeunit, w.year0, !learn, false);
-  if (learn) check_learning_start(answers_unit, learn_date, start);
-  w.tstart = start.t;
-  if (echo_times) wfree(ilog, "tstart_for", w.tstart);
-  const date_answer end = ask_date_answer(answers_unit, "enter the ending time of forecasting",
-                                          "tend", w.itimeunit, w.year0, false, false);
-  check_window_end(answers_unit, start, end);
-  w.tend = end.t;
-  if (echo_times) wfree(ilog, "tend_for", w.tend);
+  answer_window_after_learning(w, q, learn ? &learn_date : nullptr);
   return learn;
 }
 
-int read_background_grid(const std::string& gridfile, float step) {
-  int ncells = 0;
-  read_grid(gridfile, step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
-            grid2.ycmin, grid2.ycmax, grid.areacell, ncells);
-  // Background events are drawn from the cell shares; the grid reader
-  // makes sure there is a cell and that the values sum to more than 0.
-  return ncells;
-}
-
 int read_forecast_grid(const std::string& gridfile, float step) {
-  const int ncells = read_background_grid(gridfile, step);
+  // The grid reader makes sure there is a cell and that the values sum to
+  // more than 0.
+  const int ncells = read_grid(gridfile, step);
   const float sum_mu = sum_cells(grid.valcell, ncells);
   for (int i = 1; i <= ncellmax; ++i) grid.valcell[i] = (grid.valcell[i] * par.mu) / sum_mu;
   return ncells;
@@ -113,13 +101,6 @@ void answer_subcells(forecast_cells& g, float step) {
                                    std::to_string(g.nsub) +
                                    " per cell of (step/size) squared; choose a size that divides "
                                    "the cell side");
-}
-
-float cell_shares(int ncells, float* pr, float* ralias, int* a) {
-  const float sum_mu = sum_cells(grid.valcell, ncells);
-  for (int j = 1; j <= ncells; ++j) pr[j] = grid.valcell[j] / sum_mu;
-  alias(pr, ncells, ralias, a);
-  return sum_mu;
 }
 
 void fill_magnitude_bins(int first, int last, bin_rule rule, int* nmg) {

@@ -1,8 +1,8 @@
 // Steps shared by the forecast programs (outlookmap, outlookmap_multi and
-// mapmedian; synthcat takes the background grid and the cell shares): the forecast dates, the
-// background grid with its sub-cells and cell shares, the magnitude bins of the kernel table, the
-// learning-phase rate and the rate of the direct aftershocks of one
-// simulated continuation.
+// mapmedian; synthcat takes the frame): the forecast dates, the background
+// grid rescaled to mu with its sub-cells, the magnitude bins of the kernel
+// table, the learning-phase rate and the rate of the direct aftershocks of
+// one simulated continuation.
 #pragma once
 
 #include <string>
@@ -41,11 +41,7 @@ struct forecast_cells {
   int nsub = 1;    // sub-cells per cell
 };
 
-// read_grid into the shared grid records; a grid without a cell or whose
-// values do not sum to a positive number stops.  Returns the number of
-// cells.
-int read_background_grid(const std::string& gridfile, float step);
-// The same, then every slot of valcell
+// read_grid into the shared grid records, then every slot of valcell
 // rescaled to valcell * mu / (sum of valcell over the cells), so that the
 // cells' background rates sum to mu.  Reads par.mu; writes grid, grid2.
 // Returns the number of cells.
@@ -58,11 +54,6 @@ void uniform_background();
 // (step / subsize) rounded, squared.  Without sub-cells each cell is its
 // own sub-cell.  Reads grid; writes gridsb and g.isub, g.nsub.
 void answer_subcells(forecast_cells& g, float step);
-
-// The share of every cell in the background, pr(j) = valcell(j) / sum of
-// valcell, and the alias table drawn from by the simulation.  Returns the
-// sum.
-float cell_shares(int ncells, float* pr, float* ralias, int* a);
 
 // Column of the kernel table (magnitude bin) of a magnitude.  The
 // single-process forecasts multiply the difference xmag - mag0 by 10, the

@@ -3,7 +3,9 @@
 // condensed into the median-based and the mean-based maps, the map without
 // the background and the background alone.
 #include <string>
+#include <string_view>
 
+#include "alias.h"
 #include "catalog.h"
 #include "etas.h"
 #include "fio.h"
@@ -75,7 +77,8 @@ float ask_real(const char* question, const char* what) {
   return v;
 }
 
-// Answers 1 to 22; p and q are used as answered.
+// Answers 1 to 22; p and q are used as answered.  The parameters are
+// checked (check_param).
 median_answers read_answers() {
   median_answers m;
   logic.ispacetime = m.w.ispacetime = answer_spacetime();
@@ -91,7 +94,21 @@ median_answers read_answers() {
   m.mag0_for = ask_real("threshold magnitude forecast", "mag0_for");
   m.w.depthmax = ask_real("maximum depth", "depthmax");
 
-  auto param = [](const char* label, float& v) { v = answer_real_free(label, label); };
+  // Each checked as answered.  This program fixes neither p nor q, so a p
+  // of 1 would divide the Omori integral by p - 1 = 0 and a q of 1 would
+  // make every spatial kernel 0.
+  auto param = [](const char* label, float& v) {
+    v = answer_real_free(label, label);
+    check_param(answers_unit, label, v);
+    if (v == 1.0f && (label == std::string_view("p") || label == std::string_view("q")))
+      answer_fault(
+          answers_unit,
+          std::string(label) + " is 1, which this program uses as answered: " +
+              (label == std::string_view("p")
+                   ? "the Omori integral divides by p - 1; give 1.000001 for p = 1"
+                   : "the spatial kernel has the factor q - 1 and would be 0 everywhere; give "
+                     "1.001 for q = 1"));
+  };
   param("bvalue", par.bvalue);
   param("mu", par.mu);
   param("k", par.k);
@@ -120,8 +137,7 @@ forecast_cells build_cells(const median_answers& m) {
   const std::string gridfile = ask_text("grid background file", 200, 200, "gridfile");
   g.ncells = read_forecast_grid(gridfile, m.step);
   answer_subcells(g, m.step);
-  assign_spacefunc(par.d, par.q, par.gamma, kernel_rmax_km, par.mag0, par.magmax, kernel_dm,
-                   rdist_func);
+  assign_spacefunc(par, kernel_rmax_km, par.mag0, par.magmax, kernel_dm, rdist_func);
   wfree(ilog, "sum_mu", cell_shares(g.ncells, pr, ralias, alt));
   return g;
 }

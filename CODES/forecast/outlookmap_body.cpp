@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "alias.h"
 #include "catalog.h"
 #include "etas.h"
 #include "fio.h"
@@ -65,13 +66,9 @@ outlook_answers read_answers() {
   check_magmax(answers_unit, par.mag0, par.magmax);
   o.mag0_for = real_f("mag0 FOR", "mag0_for");
   if (o.learn) o.w.depthmax = real_f("depthmax", "depthmax");
-  par.bvalue = answer_real("(a12 g15.4)", "bvalue", "bvalue");
-  answer_time_params(par.mu, par.k, par.p, par.c, par.alpha);
-  if (o.w.spacetime()) {
-    answer_space_params(par.d, par.q, par.gamma);
-    o.step = answer_real("(a12 g15.4)", "STEP", "step");
-    check_cell_side(answers_unit, o.step);
-  }
+  par.bvalue = answer_param("bvalue", "bvalue");
+  answer_params(par, o.w.spacetime());
+  if (o.w.spacetime()) o.step = answer_cell_side();
   return o;
 }
 
@@ -87,8 +84,7 @@ forecast_cells build_cells(const outlook_answers& o, bool rank0) {
   if (rank0) wfree(screen, "read background grid");
   g.ncells = read_forecast_grid(gridfile, o.step);
   answer_subcells(g, o.step);
-  assign_spacefunc(par.d, par.q, par.gamma, kernel_rmax_km, par.mag0, par.magmax, kernel_dm,
-                   rdist_func);
+  assign_spacefunc(par, kernel_rmax_km, par.mag0, par.magmax, kernel_dm, rdist_func);
   wfmt(ilog, "(a12 g15.4)", "sum_mu", cell_shares(g.ncells, pr, ralias, a));
   return g;
 }

@@ -33,26 +33,25 @@ float kernel[nevmax];                               // (r2pair + d2)^(-q)
 float kernel_rows[row_sums::rows_at_once][nevmax];  // the same, rows side by side
 }  // namespace
 
-void intensity_etas_ts_matrix(const float* mu, const float* k, const float* p, const float* c,
-                              const float* alpha, const float* d, const float* q,
-                              const float* gamma, int j1, int j2, int nset,
+void intensity_etas_ts_matrix(const etas_params* sets, int j1, int j2, int nset,
                               const float* backev_rows, float* xlam) {
   for (int s = 1; s <= nset; ++s) {
-    const float gg = gamma[s] + gamma[s];
-    const float ds = d[s] * d[s];
-    const float qm1 = q[s] - 1.0f;
+    const etas_params& e = sets[s];
+    const float gg = e.gamma + e.gamma;
+    const float ds = e.d * e.d;
+    const float qm1 = e.q - 1.0f;
     const float cq = qm1 / pi;
-    const float as = alpha[s];
+    const float as = e.alpha;
     for (int i = 1; i <= j2; ++i) esp2[i] = expf(dmag[i] * gg);
     for (int i = 1; i <= j2; ++i) d2[i] = esp2[i] * ds;
     for (int i = 1; i <= j2; ++i) cdq[i] = powf(d2[i], qm1) * cq;
     for (int i = 1; i <= j2; ++i) esp[i] = expf(dmag[i] * as);
-    for (int j = j1; j <= j2; ++j) back[j] = backev_rows[j] * mu[s];
+    for (int j = j1; j <= j2; ++j) back[j] = backev_rows[j] * e.mu;
 
-    const float cs = c[s];
-    const float mp = -p[s];
-    const float mq = -q[s];
-    const float ks = k[s];
+    const float cs = e.c;
+    const float mp = -e.p;
+    const float mq = -e.q;
+    const float ks = e.k;
     float* col = xlam + static_cast<long>(s - 1) * nevmax;
     // The Omori factors and the kernels of the pairs of row j, m - 1 for
     // the pair (j, j - m), and the pair's term from them.
@@ -85,15 +84,15 @@ void intensity_etas_ts_matrix(const float* mu, const float* k, const float* p, c
   }
 }
 
-void intensity_etas_t_matrix(const float* mu, const float* k, const float* p, const float* c,
-                             const float* alpha, int j1, int j2, int nset, float* xlam) {
+void intensity_etas_t_matrix(const etas_params* sets, int j1, int j2, int nset, float* xlam) {
   for (int s = 1; s <= nset; ++s) {
-    const float as = alpha[s];
+    const etas_params& e = sets[s];
+    const float as = e.alpha;
     for (int i = 1; i <= j2; ++i) esp_t[i] = expf(dmag[i] * as);
-    const float cs = c[s];
-    const float mp = -p[s];
-    const float ks = k[s];
-    const float mus = mu[s];
+    const float cs = e.c;
+    const float mp = -e.p;
+    const float ks = e.k;
+    const float mus = e.mu;
     float* col = xlam + static_cast<long>(s - 1) * nevmax;
     omori_sums_t(j1, j2, cs, mp, esp_t, sum_t);
     for (int j = j1; j <= j2; ++j) col[j] = sum_t[j] * ks + mus;

@@ -12,17 +12,6 @@ float sumj[nevmax + 1];     // total intensity at each target event, one vector
 float int_tot[nevmax + 1];  // total intensity (triggering probabilities)
 float int_trigg[nevmax + 1];
 
-// Poisson window on the number of target events (see fitscore_tm).
-bool in_window(int iflag, int ntarget, float expn, float width) {
-  const float f = static_cast<float>(iflag);
-  const float lo =
-      (expn - width * sqrtf(expn)) * f + static_cast<float>((1 - iflag) * (ntarget - 1));
-  const float hi =
-      (width * sqrtf(expn) + expn) * f + static_cast<float>((1 - iflag) * (ntarget + 1));
-  const float n = static_cast<float>(ntarget);
-  return n > lo && hi > n;
-}
-
 // Sum of the logarithms of the positive intensities at rows j1..j2.
 float sum_log_positive(const float* col, int j1, int j2) {
   float s = 0.0f;
@@ -34,35 +23,29 @@ float sum_log_positive(const float* col, int j1, int j2) {
 // Common body of the batched log-likelihoods; npar = 5 (time-only) or 8.
 void fitscore_batch(int npar, int iflag, int nlearn, int ntarget, const float* xpar, float tlength,
                     int nset, float* expn, float* loglik) {
+  std::vector<etas_params> sets(nset + 1);
+  for (int s = 1; s <= nset; ++s)
+    sets[s] = params_from_xpar(xpar + static_cast<long>(s - 1) * npar, npar);
   for (int s = 1; s <= nset; ++s) loglik[s] = rejection;
   for (int s = 1; s <= nset; ++s)
-    expn[s] =
-        compute_expectedn(nlearn, ntarget, xpar + static_cast<long>(s - 1) * npar, tlength, esp);
+    expn[s] = compute_expectedn(nlearn, ntarget, sets[s], tlength, esp);
 
-  // Valid vectors, in ascending order, and their parameters packed.
+  // Valid vectors, in ascending order, packed into a batch of their own.
   std::vector<int> ivalid(1);
-  for (int s = 1; s <= nset; ++s) {
-    const float mu = xpar[static_cast<long>(s - 1) * npar + 1];
-    if (in_window(iflag, ntarget, expn[s], 4.0f) && mu > 0.0f) ivalid.push_back(s);
-  }
+  for (int s = 1; s <= nset; ++s)
+    if (in_window(iflag, ntarget, expn[s], 4.0f) && sets[s].mu > 0.0f) ivalid.push_back(s);
   const int nvalid = static_cast<int>(ivalid.size()) - 1;
   if (nvalid == 0) return;
-  std::vector<std::vector<float>> par(npar + 1, std::vector<float>(nvalid + 1));
-  for (int v = 1; v <= nvalid; ++v)
-    for (int ip = 1; ip <= npar; ++ip)
-      par[ip][v] = xpar[static_cast<long>(ivalid[v] - 1) * npar + ip];
+  std::vector<etas_params> valid(nvalid + 1);
+  for (int v = 1; v <= nvalid; ++v) valid[v] = sets[ivalid[v]];
 
   const int j1 = nlearn + 1;
   const int j2 = nlearn + ntarget;
   std::vector<float> xlam(static_cast<size_t>(nevmax) * nvalid + 1);
-  if (npar == 8) {
-    intensity_etas_ts_matrix(par[1].data(), par[2].data(), par[3].data(), par[4].data(),
-                             par[5].data(), par[6].data(), par[7].data(), par[8].data(), j1, j2,
-                             nvalid, backev, xlam.data());
-  } else {
-    intensity_etas_t_matrix(par[1].data(), par[2].data(), par[3].data(), par[4].data(),
-                            par[5].data(), j1, j2, nvalid, xlam.data());
-  }
+  if (npar == npar_space)
+    intensity_etas_ts_matrix(valid.data(), j1, j2, nvalid, backev, xlam.data());
+  else
+    intensity_etas_t_matrix(valid.data(), j1, j2, nvalid, xlam.data());
   for (int v = 1; v <= nvalid; ++v) {
     const float s = sum_log_positive(xlam.data() + static_cast<long>(v - 1) * nevmax, j1, j2);
     loglik[ivalid[v]] = s - expn[ivalid[v]];
@@ -70,14 +53,14 @@ void fitscore_batch(int npar, int iflag, int nlearn, int ntarget, const float* x
 }
 }  // namespace
 
-void fitscore_tms(int iflag, int nlearn, int ntarget, const float* xpar, float tlength, float& expn,
-                  float& loglik) {
+void fitscore_tms(int iflag, int nlearn, int ntarget, const etas_params& e, float tlength,
+                  float& expn, float& loglik) {
   loglik = rejection;
-  expn = compute_expectedn(nlearn, ntarget, xpar, tlength, esp);
+  expn = compute_expectedn(nlearn, ntarget, e, tlength, esp);
   if (!in_window(iflag, ntarget, expn, 4.0f)) return;
   const int ntot = nlearn + ntarget;
-  intensity_etas_ts_matrix(&xpar[0], &xpar[1], &xpar[2], &xpar[3], &xpar[4], &xpar[5], &xpar[6],
-                           &xpar[7], nlearn + 1, ntot, 1, backev, sumj);
+  const etas_params one[2] = {{}, e};  // a batch of one set
+  intensity_etas_ts_matrix(one, nlearn + 1, ntot, 1, backev, sumj);
   // Events with no positive intensity (outside the grid, nothing earlier)
   // are left out of the sum.
   loglik = sum_log_positive(sumj, nlearn + 1, ntot) - expn;
@@ -85,22 +68,19 @@ void fitscore_tms(int iflag, int nlearn, int ntarget, const float* xpar, float t
 
 void fitscore_tms_mpi(int iflag, int nlearn, int ntarget, const float* xpar, float tlength,
                       int nset, float* expn, float* loglik) {
-  fitscore_batch(8, iflag, nlearn, ntarget, xpar, tlength, nset, expn, loglik);
+  fitscore_batch(npar_space, iflag, nlearn, ntarget, xpar, tlength, nset, expn, loglik);
 }
 
 void fitscore_tm_mpi(int iflag, int nlearn, int ntarget, const float* xpar, float tlength, int nset,
                      float* expn, float* loglik) {
-  fitscore_batch(5, iflag, nlearn, ntarget, xpar, tlength, nset, expn, loglik);
+  fitscore_batch(npar_time, iflag, nlearn, ntarget, xpar, tlength, nset, expn, loglik);
 }
 
-void prob_etas_tms_mpi(int nlearn, int ntarget, float mu, float k, float p, float c, float alpha,
-                       float d, float q, float gamma, float* trig_prob) {
-  // One-element 1-based parameter arrays.
-  const float vmu[2] = {0.0f, mu}, vk[2] = {0.0f, k}, vp[2] = {0.0f, p}, vc[2] = {0.0f, c};
-  const float va[2] = {0.0f, alpha}, vd[2] = {0.0f, d}, vq[2] = {0.0f, q}, vg[2] = {0.0f, gamma};
+void prob_etas_tms_mpi(int nlearn, int ntarget, const etas_params& e, float* trig_prob) {
+  const etas_params one[2] = {{}, e};  // a batch of one set
   const int ntot = nlearn + ntarget;
-  intensity_etas_ts_matrix(vmu, vk, vp, vc, va, vd, vq, vg, nlearn + 1, ntot, 1, backev, int_tot);
-  for (int j = nlearn + 1; j <= ntot; ++j) int_trigg[j] = int_tot[j] - backev[j] * mu;
+  intensity_etas_ts_matrix(one, nlearn + 1, ntot, 1, backev, int_tot);
+  for (int j = nlearn + 1; j <= ntot; ++j) int_trigg[j] = int_tot[j] - backev[j] * e.mu;
   // An event with zero total intensity gets 0/0; the caller deals with it.
   for (int j = nlearn + 1; j <= ntot; ++j) trig_prob[j] = int_trigg[j] / int_tot[j];
 }

@@ -34,8 +34,8 @@ float kernel_rows[row_sums::rows_at_once][nevmax];
 // The factors of the pairs (j, j - m), m = 1..j-1, of the space-time
 // trigger: omori[m-1] = k / (tpair + c)^p and kernel[m-1] = (r2pair +
 // esp2(j - m) d^2)^(-q).
-void ts_pair_factors(int j, float k, float p, float c, float d, float q, const float* esp2,
-                     float* omori, float* kernel) {
+void ts_pair_factors(int j, const etas_params& e, const float* esp2, float* omori, float* kernel) {
+  const float k = e.k, p = e.p, c = e.c, d = e.d, q = e.q;
   const float* tp = tpair_row(j);
   const float* r2 = r2pair_row(j);
   powf_shifted(tp + 1, c, p, omori, j - 1);
@@ -67,29 +67,28 @@ int omori_rows(const float* t, int nrow, float tt, float p, float c) {
 }
 }  // namespace
 
-float intensity_trigg_etas_t(const float* t, float tt, float k, float p, float c, float alpha,
-                             const float* xmag, float mag0) {
+float intensity_trigg_etas_t(const float* t, float tt, const etas_params& e, const float* xmag,
+                             float mag0) {
   // The whole capacity is scanned: empty slots hold time 0 and never count,
   // so the routine needs no event count.
-  const int n = omori_rows(t, nevmax, tt, p, c);
+  const int n = omori_rows(t, nevmax, tt, e.p, e.c);
   float sum = 0.0f;
-  for (int l = 0; l < n; ++l) sum += (k / pow_w[l]) * expf((xmag[slot_w[l]] - mag0) * alpha);
+  for (int l = 0; l < n; ++l) sum += (e.k / pow_w[l]) * expf((xmag[slot_w[l]] - mag0) * e.alpha);
   return sum;
 }
 
-float trigg_t_rows(const float* t, int nrow, float tt, float k, float p, float c,
-                   const float* esp) {
-  const int n = omori_rows(t, nrow, tt, p, c);
-  quotients(k, pow_w, pow_w, n);
+float trigg_t_rows(const float* t, int nrow, float tt, const etas_params& e, const float* esp) {
+  const int n = omori_rows(t, nrow, tt, e.p, e.c);
+  quotients(e.k, pow_w, pow_w, n);
   float sum = 0.0f;
   for (int l = 0; l < n; ++l) sum += pow_w[l] * esp[slot_w[l]];
   return sum;
 }
 
-float intensity_etas_t(const float* t, float tt, float mu, float k, float p, float c, float alpha,
-                       const float* xmag, float mag0) {
-  float trig = intensity_trigg_etas_t(t, tt, k, p, c, alpha, xmag, mag0);
-  return mu + trig;
+float intensity_etas_t(const float* t, float tt, const etas_params& e, const float* xmag,
+                       float mag0) {
+  float trig = intensity_trigg_etas_t(t, tt, e, xmag, mag0);
+  return e.mu + trig;
 }
 
 void calc_cdq(int n, float q, float d, const float* esp2, float* cdq) {
@@ -98,17 +97,17 @@ void calc_cdq(int n, float q, float d, const float* esp2, float* cdq) {
   for (int i = 1; i <= n; ++i) cdq[i] = pow_w[i - 1] * ((q - 1.0f) / pi);
 }
 
-void trigg_ts_factors(int n, float alpha, float d, float q, float gamma, float mag0, float* esp,
-                      float* esp2, float* cdq) {
-  for (int i = 1; i <= n; ++i) esp2[i] = expf((cat.xmag[i] - mag0) * (gamma + gamma));
-  calc_cdq(n, q, d, esp2, cdq);
-  for (int i = 1; i <= n; ++i) esp[i] = expf((cat.xmag[i] - mag0) * alpha);
+void trigg_ts_factors(int n, const etas_params& e, float mag0, float* esp, float* esp2,
+                      float* cdq) {
+  for (int i = 1; i <= n; ++i) esp2[i] = expf((cat.xmag[i] - mag0) * (e.gamma + e.gamma));
+  calc_cdq(n, e.q, e.d, esp2, cdq);
+  for (int i = 1; i <= n; ++i) esp[i] = expf((cat.xmag[i] - mag0) * e.alpha);
 }
 
-float trigg_ts_row(int j, float k, float p, float c, float d, float q, const float* esp,
-                   const float* esp2, const float* cdq, float* terms) {
+float trigg_ts_row(int j, const etas_params& e, const float* esp, const float* esp2,
+                   const float* cdq, float* terms) {
   // Pair m is (j, j - m); its factors sit at m - 1 of the work arrays.
-  ts_pair_factors(j, k, p, c, d, q, esp2, pow_w, pow2_w);
+  ts_pair_factors(j, e, esp2, pow_w, pow2_w);
   return row_sums::sum(j - 1, [&](int m) {
     const float term = ts_term(j, m, pow_w, pow2_w, esp, cdq);
     if (terms) terms[m] = term;
@@ -116,12 +115,12 @@ float trigg_ts_row(int j, float k, float p, float c, float d, float q, const flo
   });
 }
 
-void trigg_ts_rows(int j, float k, float p, float c, float d, float q, const float* esp,
-                   const float* esp2, const float* cdq, float* sums, float* const* terms) {
+void trigg_ts_rows(int j, const etas_params& e, const float* esp, const float* esp2,
+                   const float* cdq, float* sums, float* const* terms) {
   int len[row_sums::rows_at_once];
   for (int r = 0; r < row_sums::rows_at_once; ++r) {
     len[r] = j + r - 1;
-    ts_pair_factors(j + r, k, p, c, d, q, esp2, omori_factor_rows[r], kernel_rows[r]);
+    ts_pair_factors(j + r, e, esp2, omori_factor_rows[r], kernel_rows[r]);
   }
   row_sums::sums(
       len,
@@ -133,15 +132,13 @@ void trigg_ts_rows(int j, float k, float p, float c, float d, float q, const flo
       sums);
 }
 
-float intensity_trigg_etas_ts(int j, float k, float p, float c, float alpha, float d, float q,
-                              float gamma, float mag0) {
-  trigg_ts_factors(j - 1, alpha, d, q, gamma, mag0, esp_ts, esp2_ts, cdq_ts);
-  return trigg_ts_row(j, k, p, c, d, q, esp_ts, esp2_ts, cdq_ts, nullptr);
+float intensity_trigg_etas_ts(int j, const etas_params& e, float mag0) {
+  trigg_ts_factors(j - 1, e, mag0, esp_ts, esp2_ts, cdq_ts);
+  return trigg_ts_row(j, e, esp_ts, esp2_ts, cdq_ts, nullptr);
 }
 
-float intensity_etas_ts(int j, float k, float p, float c, float alpha, float d, float q,
-                        float gamma, float mag0, const float* backrate) {
-  float trig = intensity_trigg_etas_ts(j, k, p, c, alpha, d, q, gamma, mag0);
+float intensity_etas_ts(int j, const etas_params& e, float mag0, const float* backrate) {
+  float trig = intensity_trigg_etas_ts(j, e, mag0);
   return backrate[j] + trig;
 }
 
@@ -214,8 +211,8 @@ void omori_sums_t(int j1, int j2, float c, float mp, const float* esp, float* su
   }
 }
 
-float compute_expectedn(int nlearn, int ntarget, const float* xpar, float tlength, float* esp) {
-  const float mu = xpar[1], k = xpar[2], p = xpar[3], c = xpar[4], alpha = xpar[5];
+float compute_expectedn(int nlearn, int ntarget, const etas_params& e, float tlength, float* esp) {
+  const float mu = e.mu, k = e.k, p = e.p, c = e.c, alpha = e.alpha;
   const int ntot = nlearn + ntarget;
   const float pm1 = p - 1.0f;
   const float om = 1.0f - p;

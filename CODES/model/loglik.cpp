@@ -1,4 +1,5 @@
-// Log-likelihood of the time-only model for one parameter vector.
+// Log-likelihood of the time-only model for one parameter vector, and the
+// Poisson window on the number of target events of every log-likelihood.
 #include <cmath>
 
 #include "etas.h"
@@ -8,11 +9,8 @@ namespace {
 // of each target event.
 float esp[nevmax + 1];
 float sumj[nevmax + 1];
+}  // namespace
 
-// Poisson window on the number of target events.  With iflag = 1 the
-// observed number must lie strictly within width * sqrt(expn) of expn; with
-// iflag = 0 the bounds are ntarget -+ 1 and only a non-finite or negative
-// expn fails (its bounds are not numbers).
 bool in_window(int iflag, int ntarget, float expn, float width) {
   const float f = static_cast<float>(iflag);
   const float lo =
@@ -22,16 +20,15 @@ bool in_window(int iflag, int ntarget, float expn, float width) {
   const float n = static_cast<float>(ntarget);
   return n > lo && n < hi;
 }
-}  // namespace
 
-void fitscore_tm(int iflag, int nlearn, int ntarget, const float* xpar, float tlength, float& expn,
-                 float& loglik) {
+void fitscore_tm(int iflag, int nlearn, int ntarget, const etas_params& e, float tlength,
+                 float& expn, float& loglik) {
   loglik = rejection;
-  expn = compute_expectedn(nlearn, ntarget, xpar, tlength, esp);
+  expn = compute_expectedn(nlearn, ntarget, e, tlength, esp);
   if (!in_window(iflag, ntarget, expn, 2.0f)) return;
 
-  const float mu = xpar[1], k = xpar[2], c = xpar[4];
-  const float mp = -xpar[3];
+  const float mu = e.mu, k = e.k, c = e.c;
+  const float mp = -e.p;
   const int ntot = nlearn + ntarget;
   omori_sums_t(nlearn + 1, ntot, c, mp, esp, sumj);
   float s = 0.0f;

@@ -37,17 +37,16 @@ void draw_parents(int nlearn, int ntarget, const float* probft, const float* tri
   draw_fathers(nlearn, ntarget, probft, trig_prob, father);
 }
 
-void parentdraw_tm(int nlearn, int ntarget, float mu, float k, float p, float c, float alpha,
-                   float mag0, const float* probft, int* father, float* trig_prob) {
+void parentdraw_tm(int nlearn, int ntarget, const etas_params& e, float mag0, const float* probft,
+                   int* father, float* trig_prob) {
   clear_fathers(father);
-  prob_etas_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, trig_prob);
+  prob_etas_tm(nlearn, ntarget, e, mag0, trig_prob);
   draw_fathers(nlearn, ntarget, probft, trig_prob, father);
 }
 
-void parentdraw_tms(int nlearn, int ntarget, float mu, float k, float p, float c, float alpha,
-                    float d, float q, float gamma, float mag0, const float* probft, int* father,
-                    float* trig_prob) {
+void parentdraw_tms(int nlearn, int ntarget, const etas_params& e, float mag0, const float* probft,
+                    int* father, float* trig_prob) {
   clear_fathers(father);
-  prob_etas_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gamma, mag0, trig_prob);
+  prob_etas_tms(nlearn, ntarget, e, mag0, trig_prob);
   draw_fathers(nlearn, ntarget, probft, trig_prob, father);
 }

@@ -5,6 +5,8 @@
 // exp2 with 32 table entries and a polynomial of order 3.
 #include "powf_many.h"
 
+#include "forced_path.h"
+
 // GCC 12's AVX-512 intrinsics pass a deliberately undefined source operand,
 // which its own -Wuninitialized reports inside the header.
 #pragma GCC diagnostic push
@@ -14,6 +16,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -78,6 +81,26 @@ void plain_shifted(const float* x, float a, float y, float* out, int n) {
 }
 
 // ------------------------------------------------------- AVX2 and FMA
+// t[i[k]] for four indices 0 .. 15 into a table of 16 doubles, by
+// permutations of the table's four registers (cheaper than a gather):
+// lane k takes words 2 i[k] and 2 i[k] + 1 of the register holding entry
+// i[k], chosen by bits 2 and 3 of the index.
+__attribute__((target("avx2,fma"))) inline __m256d lookup16(const double* t, __m128i i) {
+  const __m256i i64 = _mm256_cvtepu32_epi64(i);
+  const __m256i words =
+      _mm256_add_epi64(_mm256_add_epi64(_mm256_slli_epi64(i64, 33), _mm256_slli_epi64(i64, 1)),
+                       _mm256_set1_epi64x(1LL << 32));
+  const __m256d bit2 = _mm256_castsi256_pd(_mm256_slli_epi64(i64, 61));
+  const __m256d bit3 = _mm256_castsi256_pd(_mm256_slli_epi64(i64, 60));
+  __m256d r[4];
+  for (int k = 0; k < 4; ++k)
+    r[k] = _mm256_castps_pd(
+        _mm256_permutevar8x32_ps(_mm256_load_ps(reinterpret_cast<const float*>(t + 4 * k)), words));
+  const __m256d lo = _mm256_blendv_pd(r[0], r[1], bit2);
+  const __m256d hi = _mm256_blendv_pd(r[2], r[3], bit2);
+  return _mm256_blendv_pd(lo, hi, bit3);
+}
+
 // Four lanes of log2 in double: ix holds the bits of four normal positive
 // bases.  The fused operations are those of the C library's fused build.
 __attribute__((target("avx2,fma"))) inline __m256d log2_4(__m128i ix) {
@@ -86,11 +109,8 @@ __attribute__((target("avx2,fma"))) inline __m256d log2_4(__m128i ix) {
   const __m128i top = _mm_and_si128(tmp, _mm_set1_epi32(static_cast<int>(0xff800000u)));
   const __m128i iz = _mm_sub_epi32(ix, top);
   const __m128i k = _mm_srai_epi32(top, 23);
-  // Masked gathers with every lane on (the plain ones leave their source
-  // operand undefined).
-  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-  const __m256d invc = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), log2_invc, i, all, 8);
-  const __m256d logc = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), log2_logc, i, all, 8);
+  const __m256d invc = lookup16(log2_invc, i);
+  const __m256d logc = lookup16(log2_logc, i);
   const __m256d z = _mm256_cvtps_pd(_mm_castsi128_ps(iz));
   const __m256d r = _mm256_fmadd_pd(z, invc, _mm256_set1_pd(-1.0));
   const __m256d y0 = _mm256_add_pd(_mm256_cvtepi32_pd(k), logc);
@@ -172,6 +192,10 @@ __attribute__((target("avx2,fma"))) void vector(const float* x, float a, float y
     pow8(base, _mm256_load_ps(base), y, yd, res);
     for (int l = 0; m + l < n; ++l) out[m + l] = res[l];
   }
+  // pow8 takes vector arguments, so the compiler leaves the upper halves
+  // of the registers as they are after it; the scalar code of the caller
+  // (expf, logf, acos) would run several times slower on dirty ones.
+  _mm256_zeroupper();
 }
 
 // ------------------------------------- the same operations, eight wide
@@ -260,6 +284,7 @@ __attribute__((target("avx512f,avx2,fma"))) void vector16(const float* x, float 
     pow16(base, xv, y, yd, out + m);
   }
   if (m < n) vector<shifted>(x + m, a, y, out + m, n - m);
+  _mm256_zeroupper();
 }
 
 // The C library's choice: the fused build where AVX2 and FMA are usable.
@@ -276,13 +301,34 @@ const bool has_wide_unit = cpu_has_wide_unit();
 bool use_vector = has_unit;
 bool use_wide = has_wide_unit;
 
-// ETAS_POWF_PATH=plain (or eight) in the environment starts a program on
-// that path, so that a whole run can be compared with the path of a
-// processor without the vector unit.
+bool available(powf_path path) {
+  switch (path) {
+    case powf_path::sixteen:
+      return has_wide_unit;
+    case powf_path::eight:
+      return has_unit;
+    default:
+      return true;
+  }
+}
+
+bool take(powf_path path) {
+  if (!available(path)) return false;
+  use_vector = path != powf_path::plain && has_unit;
+  use_wide = (path == powf_path::automatic || path == powf_path::sixteen) && has_wide_unit;
+  return true;
+}
+
+// ETAS_POWF_PATH=plain, eight or sixteen in the environment starts a
+// program on that path, so that a whole run can be compared with the path
+// of another processor.  A path this processor does not have stops the
+// program: a comparison must not pass on a path that never ran.
+const path_name<powf_path> path_names[] = {{"automatic", powf_path::automatic},
+                                           {"sixteen", powf_path::sixteen},
+                                           {"eight", powf_path::eight},
+                                           {"plain", powf_path::plain}};
 const bool path_from_environment = [] {
-  const char* e = std::getenv("ETAS_POWF_PATH");
-  if (e && std::strcmp(e, "plain") == 0) use_vector = use_wide = false;
-  if (e && std::strcmp(e, "eight") == 0) use_wide = false;
+  take_path_from_environment("ETAS_POWF_PATH", path_names, take);
   return true;
 }();
 
@@ -317,6 +363,7 @@ __attribute__((target("avx2"))) void quotients8(float a, const float* x, float* 
   int m = 0;
   for (; m + 8 <= n; m += 8) _mm256_storeu_ps(out + m, _mm256_div_ps(av, _mm256_loadu_ps(x + m)));
   for (; m < n; ++m) out[m] = a / x[m];
+  _mm256_zeroupper();
 }
 
 __attribute__((target("avx2"))) void divided8(const float* x, float a, float* out, int n) {
@@ -324,6 +371,7 @@ __attribute__((target("avx2"))) void divided8(const float* x, float a, float* ou
   int m = 0;
   for (; m + 8 <= n; m += 8) _mm256_storeu_ps(out + m, _mm256_div_ps(_mm256_loadu_ps(x + m), av));
   for (; m < n; ++m) out[m] = x[m] / a;
+  _mm256_zeroupper();
 }
 }  // namespace
 
@@ -343,9 +391,8 @@ void divided(const float* x, float a, float* out, int n) {
   for (int m = 0; m < n; ++m) out[m] = x[m] / a;
 }
 
-void powf_many_use(powf_path path) {
-  use_vector = path != powf_path::plain && has_unit;
-  use_wide = path == powf_path::automatic && has_wide_unit;
-}
+bool powf_many_use(powf_path path) { return take(path); }
+
+bool powf_path_available(powf_path path) { return available(path); }
 
 bool powf_many_vector() { return use_vector; }

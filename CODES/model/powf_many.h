@@ -23,14 +23,23 @@ void powf_shifted(const float* x, float a, float y, float* out, int n);
 
 // Which evaluation powf_many uses.  automatic: the C library's own choice
 // for this processor, sixteen bases at a time where AVX-512 is there too;
-// eight: eight at a time even so; plain: powf for every element (the path
-// of a processor without the vector unit).  For tests and benchmarks; a
-// program started with ETAS_POWF_PATH=plain or =eight in its environment
-// takes that path from the start.
-enum class powf_path { automatic, eight, plain };
-void powf_many_use(powf_path path);
+// sixteen: sixteen at a time (AVX-512); eight: eight at a time even so;
+// plain: powf for every element (the path of a processor without the
+// vector unit).  For tests and benchmarks; a program started with
+// ETAS_POWF_PATH=plain, =eight or =sixteen in its environment takes that
+// path from the start, and stops with status 2 where the processor does
+// not have it.
+enum class powf_path { automatic, sixteen, eight, plain };
+// Takes the path and returns true where the processor has it; returns
+// false and keeps the path in use otherwise.
+bool powf_many_use(powf_path path);
+// True where the processor can take the path.
+bool powf_path_available(powf_path path);
 // True when powf_many evaluates with the vector unit.
 bool powf_many_vector();
+// Every vector routine here returns with the upper halves of the vector
+// registers cleared (vzeroupper), so that the scalar code after it runs
+// at its own speed.
 
 // Single-precision quotients, eight at a time where the processor has AVX2
 // (each the same correctly rounded quotient): out[m] = a / x[m] and

@@ -90,13 +90,12 @@ int omori_terms_in_order(int i, int lo, float k, float p, float c, float* terms)
 // Triggered time-only intensity at target rows nlearn+1..ntot into g, the
 // slots in order: the sum of each row's terms times e^(alpha*dm) of their
 // rows, oldest first, rows_at_once rows side by side.
-void trigg_t_targets(int nlearn, int ntot, bool in_order, int lo, float k, float p, float c,
-                     float* g) {
+void trigg_t_targets(int nlearn, int ntot, bool in_order, int lo, const etas_params& e, float* g) {
   if (!in_order) {
-    for (int i = nlearn + 1; i <= ntot; ++i)
-      g[i] = trigg_t_rows(cat.t, nevmax, cat.t[i], k, p, c, esp);
+    for (int i = nlearn + 1; i <= ntot; ++i) g[i] = trigg_t_rows(cat.t, nevmax, cat.t[i], e, esp);
     return;
   }
+  const float k = e.k, p = e.p, c = e.c;
   int i = nlearn + 1;
   for (; i + row_sums::rows_at_once - 1 <= ntot; i += row_sums::rows_at_once) {
     int len[row_sums::rows_at_once];
@@ -112,33 +111,32 @@ void trigg_t_targets(int nlearn, int ntot, bool in_order, int lo, float k, float
 }
 }  // namespace
 
-void prob_etas_tms(int nlearn, int ntarget, float mu, float k, float p, float c, float alpha,
-                   float d, float q, float gamma, float mag0, float* trig_prob) {
+void prob_etas_tms(int nlearn, int ntarget, const etas_params& e, float mag0, float* trig_prob) {
   clear_rho(trig_prob);
   const int ntot = nlearn + ntarget;
-  trigg_ts_factors(ntot - 1, alpha, d, q, gamma, mag0, esp, esp2, cdq);
+  trigg_ts_factors(ntot - 1, e, mag0, esp, esp2, cdq);
   int i = nlearn + 1;
   for (; i + row_sums::rows_at_once - 1 <= ntot; i += row_sums::rows_at_once)
-    trigg_ts_rows(i, k, p, c, d, q, esp, esp2, cdq, int_trigg + i, nullptr);
-  for (; i <= ntot; ++i) int_trigg[i] = trigg_ts_row(i, k, p, c, d, q, esp, esp2, cdq, nullptr);
-  for (i = nlearn + 1; i <= ntot; ++i) int_tot[i] = mu * backev[i] + int_trigg[i];
+    trigg_ts_rows(i, e, esp, esp2, cdq, int_trigg + i, nullptr);
+  for (; i <= ntot; ++i) int_trigg[i] = trigg_ts_row(i, e, esp, esp2, cdq, nullptr);
+  for (i = nlearn + 1; i <= ntot; ++i) int_tot[i] = e.mu * backev[i] + int_trigg[i];
   for (i = nlearn + 1; i <= ntot; ++i) trig_prob[i] = int_trigg[i] / int_tot[i];
 }
 
-void prob_etas_tm(int nlearn, int ntarget, float mu, float k, float p, float c, float alpha,
-                  float mag0, float* trig_prob) {
+void prob_etas_tm(int nlearn, int ntarget, const etas_params& e, float mag0, float* trig_prob) {
   clear_rho(trig_prob);
   const int ntot = nlearn + ntarget;
-  for (int i = 1; i <= nevmax; ++i) esp[i] = expf((cat.xmag[i] - mag0) * alpha);
-  trigg_t_targets(nlearn, ntot, rows_in_order(ntot), first_positive(ntot), k, p, c, int_trigg);
-  for (int i = nlearn + 1; i <= ntot; ++i) trig_prob[i] = int_trigg[i] / (mu + int_trigg[i]);
+  for (int i = 1; i <= nevmax; ++i) esp[i] = expf((cat.xmag[i] - mag0) * e.alpha);
+  trigg_t_targets(nlearn, ntot, rows_in_order(ntot), first_positive(ntot), e, int_trigg);
+  for (int i = nlearn + 1; i <= ntot; ++i) trig_prob[i] = int_trigg[i] / (e.mu + int_trigg[i]);
 }
 
-void father_probs_etas_tm(int nlearn, int ntarget, float mu, float k, float p, float c, float alpha,
-                          float mag0, float* probft, float* trig_prob) {
+void father_probs_etas_tm(int nlearn, int ntarget, const etas_params& e, float mag0, float* probft,
+                          float* trig_prob) {
+  const float mu = e.mu, k = e.k, p = e.p, c = e.c;
   clear_rho(trig_prob);
   const int ntot = nlearn + ntarget;
-  for (int i = 1; i <= nevmax; ++i) esp[i] = expf((cat.xmag[i] - mag0) * alpha);
+  for (int i = 1; i <= nevmax; ++i) esp[i] = expf((cat.xmag[i] - mag0) * e.alpha);
   const bool in_order = rows_in_order(ntot);
   const int lo = first_positive(ntot);
   for (int i = nlearn + 1; i <= ntot; ++i) {
@@ -156,7 +154,7 @@ void father_probs_etas_tm(int nlearn, int ntarget, float mu, float k, float p, f
       while (hi >= lo && !(tt > cat.t[hi])) --hi;
       for (int j = lo; j <= hi; ++j) g += term_w[i - j];
     } else {
-      g = trigg_t_rows(cat.t, nevmax, cat.t[i], k, p, c, esp);
+      g = trigg_t_rows(cat.t, nevmax, cat.t[i], e, esp);
     }
     const float lambda = mu + g;
     divided(term_w + 1, lambda, probft + base + 1, i - 1);
@@ -164,18 +162,17 @@ void father_probs_etas_tm(int nlearn, int ntarget, float mu, float k, float p, f
   }
 }
 
-void comp_prob_father_etas_tm(int nlearn, int ntarget, float mu, float k, float p, float c,
-                              float alpha, float mag0, float* probft) {
-  father_probs_etas_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, probft, rho_w);
+void comp_prob_father_etas_tm(int nlearn, int ntarget, const etas_params& e, float mag0,
+                              float* probft) {
+  father_probs_etas_tm(nlearn, ntarget, e, mag0, probft, rho_w);
 }
 
-void father_probs_etas_tms(int nlearn, int ntarget, float mu, float k, float p, float c,
-                           float alpha, float d, float q, float gamma, float mag0,
+void father_probs_etas_tms(int nlearn, int ntarget, const etas_params& e, float mag0,
                            const float* backrate, const int* igr_rows, float* probft,
                            float* trig_prob) {
   clear_rho(trig_prob);
   const int ntot = nlearn + ntarget;
-  trigg_ts_factors(ntot, alpha, d, q, gamma, mag0, esp, esp2, cdq);
+  trigg_ts_factors(ntot, e, mag0, esp, esp2, cdq);
   // The rate floor below which a father outside the grid is dropped.
   const float floor_rate = 1e-8f;
   // The terms of the intensity sum are the numerators of the father
@@ -187,20 +184,18 @@ void father_probs_etas_tms(int nlearn, int ntarget, float mu, float k, float p, 
     if (igr_rows[i] == 0)
       for (int m = 1; m < i; ++m)
         if (pf[m] * lambda < floor_rate) pf[m] = 0.0f;
-    trig_prob[i] = trig / (mu * backev[i] + trig);
+    trig_prob[i] = trig / (e.mu * backev[i] + trig);
   };
   int i = nlearn + 1;
   for (; i + row_sums::rows_at_once - 1 <= ntot; i += row_sums::rows_at_once) {
     float trig[row_sums::rows_at_once];
-    trigg_ts_rows(i, k, p, c, d, q, esp, esp2, cdq, trig, term_row_of);
+    trigg_ts_rows(i, e, esp, esp2, cdq, trig, term_row_of);
     for (int r = 0; r < row_sums::rows_at_once; ++r) fathers(i + r, trig[r], term_rows[r]);
   }
-  for (; i <= ntot; ++i) fathers(i, trigg_ts_row(i, k, p, c, d, q, esp, esp2, cdq, term_w), term_w);
+  for (; i <= ntot; ++i) fathers(i, trigg_ts_row(i, e, esp, esp2, cdq, term_w), term_w);
 }
 
-void comp_prob_father_etas_tms(int nlearn, int ntarget, float mu, float k, float p, float c,
-                               float alpha, float d, float q, float gamma, float mag0,
+void comp_prob_father_etas_tms(int nlearn, int ntarget, const etas_params& e, float mag0,
                                const float* backrate, const int* igr_rows, float* probft) {
-  father_probs_etas_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gamma, mag0, backrate, igr_rows,
-                        probft, rho_w);
+  father_probs_etas_tms(nlearn, ntarget, e, mag0, backrate, igr_rows, probft, rho_w);
 }

@@ -22,8 +22,8 @@ float s1_rows[row_sums::rows_at_once];
 float s2_rows[row_sums::rows_at_once];
 }  // namespace
 
-void compute_residuals(int nlearn, int ntarget, const float* xpar, float tstart, float* tau) {
-  const float mu = xpar[1], k = xpar[2], p = xpar[3], c = xpar[4], alpha = xpar[5];
+void compute_residuals(int nlearn, int ntarget, const etas_params& e, float tstart, float* tau) {
+  const float mu = e.mu, k = e.k, p = e.p, c = e.c, alpha = e.alpha;
   const int ntot = nlearn + ntarget;
   for (int i = 1; i <= ntot; ++i) eprod[i] = expf(dmag[i] * alpha) * k;
   const float pm1 = p - 1.0f;

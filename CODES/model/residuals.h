@@ -3,4 +3,7 @@
 // (results go to tau).
 #pragma once
 
-void compute_residuals(int nlearn, int ntarget, const float* xpar, float tstart, float* tau);
+#include "shared.h"
+
+// The time-only model: mu, k, p, c and alpha of e enter.
+void compute_residuals(int nlearn, int ntarget, const etas_params& e, float tstart, float* tau);

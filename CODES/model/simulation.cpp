@@ -111,18 +111,19 @@ void place_background(int i, int ncells, const float* ralias, const int* a, cons
 // near a pole, where the east displacement has no bound, is always taken to
 // be able to.
 bool offspring_can_land(float lon0, float lat0) {
-  const double r = 6367.0, rho = 57.29578, slack = 0.1;
-  const double dlat = rmax * rho / r;
+  // Earth radius (km), degrees per radian, margin of rounding (degrees).
+  const double r = 6367.0, deg = 57.29578, slack = 0.1;
+  const double dlat = rmax * deg / r;
   const double lat1lo = lat0 - dlat, lat1hi = lat0 + dlat;
-  const double bend = std::tan(lat0 / rho) * (double(rmax) * rmax * rho) / (2.0 * r * r);
+  const double bend = std::tan(lat0 / deg) * (double(rmax) * rmax * deg) / (2.0 * r * r);
   const double latlo = lat1lo - std::max(0.0, bend) - slack;
   const double lathi = lat1hi - std::min(0.0, bend) + slack;
   if (lathi < region.xlatmin - 1.0 || latlo > region.xlatmax + 1.0) return false;
-  const double pmax = std::max(std::fabs(lat1lo), std::fabs(lat1hi)) / rho;
-  if (!(pmax < 89.0 / rho)) return true;
+  const double pmax = std::max(std::fabs(lat1lo), std::fabs(lat1hi)) / deg;
+  if (!(pmax < 89.0 / deg)) return true;
   const double cp = std::cos(pmax), tp = std::tan(pmax);
-  const double dlon = rmax * rho / (cp * r) +
-                      (double(rmax) * rmax * rmax * rho) / (3.0 * r * r * r) * (tp * tp) / cp +
+  const double dlon = rmax * deg / (cp * r) +
+                      (double(rmax) * rmax * rmax * deg) / (3.0 * r * r * r) * (tp * tp) / cp +
                       slack;
   const double lo = lon0 - dlon, hi = lon0 + dlon;
   const double boxlo = region.xlonmin - 1.0, boxhi = region.xlonmax + 1.0;

@@ -39,8 +39,9 @@ inline int rounded_km(float r) {
 
 }  // namespace
 
-void assign_spacefunc(float d, float q, float gamma, float rmax, float mag0, float magmax, float dm,
+void assign_spacefunc(const etas_params& e, float rmax, float mag0, float magmax, float dm,
                       float* rdist_func) {
+  const float d = e.d, q = e.q, gamma = e.gamma;
   static float rdist[nrdist + 1];
   constexpr float pi = 3.1415927f;
 
@@ -56,7 +57,7 @@ void assign_spacefunc(float d, float q, float gamma, float rmax, float mag0, flo
   }
 
   // Magnitude bins mag0, mag0 + dm, ... while they do not pass magmax + dm/2.
-  static float e[nmagbin + 1];
+  static float esp2[nmagbin + 1];  // exp(2 gamma (m - mag0)) of each bin
   float c0 = 0.0f;
   int nbin = 0;
   float m = mag0;
@@ -65,7 +66,7 @@ void assign_spacefunc(float d, float q, float gamma, float rmax, float mag0, flo
       fatal("kernel table: magnitudes " + num(mag0) + " to " + num(magmax) + " in bins of " +
             num(dm) + " need more than the " + std::to_string(nmagbin) + " columns of the table");
     ++nbin;
-    e[nbin] = expf(2.0f * ((m - mag0) * gamma));
+    esp2[nbin] = expf(2.0f * ((m - mag0) * gamma));
     c0 = ((q - 1.0f) / pi) * powf(1.0f * d * d, q - 1.0f);
     m = dm + m;
   } while (m <= 0.5f * dm + magmax);
@@ -75,8 +76,8 @@ void assign_spacefunc(float d, float q, float gamma, float rmax, float mag0, flo
   for (int ir = 1; ir <= nrow; ++ir) {
     const float r = rdist[ir];
     for (int j = 1; j <= nbin; ++j) {
-      const float x = e[j] * (d * d) + r * r;
-      const float a = c0 * powf(e[j], q - 1.0f);
+      const float x = esp2[j] * (d * d) + r * r;
+      const float a = c0 * powf(esp2[j], q - 1.0f);
       rdist_func[static_cast<long>(j - 1) * nrdist + ir] = powf(x, -q) * a;
     }
   }

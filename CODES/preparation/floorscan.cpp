@@ -2,6 +2,7 @@
 // by b-value stability (MBS) and by goodness of fit (GFT, 90 % and 95 %),
 // with the maximum-likelihood b-value and its Shi-Bolt error above each
 // cut-off and the frequency-magnitude table.  Times are decimal years.
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -64,8 +65,8 @@ scan_answers read_answers() {
   if (!reason.empty()) {
     wfree(ilog, "not able to open the catalog file");
     close_unit(ilog);
-    answer_fault(answers_unit,
-                 "not able to open the catalog file '" + trim_name(a.catfile) + "': " + reason);
+    answer_fault(answers_unit, "not able to open the catalog file '" + trim_name(a.catfile) +
+                                   "': " + reason + name_cut_note(trim_name(a.catfile)));
   }
   wfree(ilog, "catalog file ", a.catfile);
   a.outfile = read_text(answers_unit, 50, 50, "outfile");
@@ -106,10 +107,22 @@ selection select_magnitudes(const scan_answers& a) {
     ++line;
     float t = 0;
     convers_date_time_year(0, r.iy, r.imo, r.id, r.ih, r.imi, r.sec, t);
-    if (t > a.tend) break;
+    if (t > a.tend) {
+      // The first event after the window ends the selection; no later
+      // event the selection would take may come back to the window.
+      selection_rule rule;
+      rule.itimeunit = 1;
+      rule.year0 = INT_MIN;
+      rule.magmin = magmin;
+      rule.depthmax = a.depthmax;
+      rule.tmax = a.tend;
+      check_rest_in_order(catalogue, rule, r.iy, r.imo, r.id, r.ih, r.imi, r.sec, t);
+      break;
+    }
     if (static_cast<double>(r.xm) < magmin) continue;
     if (t < a.tstart) continue;
     if (r.dep > a.depthmax) continue;
+    check_selected_record(catalogue, r.sec, r.lat, r.lon, r.dep, r.xm);
     if (s.n == nmagmax)
       stop_job(name + ": more than " + std::to_string(nmagmax) + " events selected (record " +
                std::to_string(line) + "); raise the minimum magnitude or shorten the window");

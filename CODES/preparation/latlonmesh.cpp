@@ -49,6 +49,16 @@ box answer_box() {
     answer_fault(answers_unit, "the box is inverted (latitudes " + num(b.xlatmin) + " to " +
                                    num(b.xlatmax) + ", longitudes " + num(b.xlonmin) + " to " +
                                    num(b.xlonmax) + "); give each minimum before its maximum");
+  // The box must lie on the Earth, as the grid readers take its centres:
+  // latitudes first.
+  if (!(b.xlatmin >= -90.0f && b.xlatmax <= 90.0f))
+    answer_fault(answers_unit, "the latitudes of the box, " + num(b.xlatmin) + " to " +
+                                   num(b.xlatmax) +
+                                   ", lie beyond -90 to 90; the box is xlatmin, xlatmax, "
+                                   "xlonmin, xlonmax, latitudes first");
+  if (!(b.xlonmin >= -360.0f && b.xlonmax <= 360.0f))
+    answer_fault(answers_unit, "the longitudes of the box, " + num(b.xlonmin) + " to " +
+                                   num(b.xlonmax) + ", lie beyond -360 to 360");
   return b;
 }
 
@@ -79,6 +89,18 @@ long count_centres(float edge, float upper, float step, const char* axis, long l
     v = next_centre(v, step, upper, axis);
   } while (v <= upper && n <= limit);
   return n;
+}
+
+// The first centre of a run lies half a step above its lower edge, the
+// later ones at most at the upper edge: a step that puts the first one
+// beyond the pole (or beyond 360 degrees of longitude) gives no centre on
+// the Earth, nor one that "(2f15.5)" can write.
+void check_first_centres(const box& b, float step) {
+  const float y = first_centre(b.xlatmin, step), x = first_centre(b.xlonmin, step);
+  if (!(y <= 90.0f && x <= 360.0f))
+    answer_fault(answers_unit, "step cell " + num(step) + " puts the first centre at latitude " +
+                                   num(y) + ", longitude " + num(x) +
+                                   ", beyond 90 or 360 degrees; choose a step that fits the box");
 }
 
 // Every column has the same latitudes, so the grid holds rows x columns
@@ -122,6 +144,7 @@ int main() {
   open_answers("input_GRID.txt");
   const float step = answer_step();
   const box b = answer_box();
+  check_first_centres(b, step);
   check_cell_count(b, step);
   close_unit(answers_unit);
   write_centres(b, step);

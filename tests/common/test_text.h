@@ -1,5 +1,6 @@
 // Text and numbers of the tests: result files split into lines or rows of
-// numbers, answers files with one line changed, the bit pattern of a float.
+// numbers, answers files with one line changed, the bit pattern of a float
+// and back.
 #pragma once
 
 #include <bit>
@@ -42,5 +43,7 @@ inline std::string with_line(const std::string& text, int n, const std::string& 
 // The bits of a float, to compare results exactly (a NaN equals itself and
 // -0 differs from +0).
 inline uint32_t bits(float x) { return std::bit_cast<uint32_t>(x); }
+// The float of a bit pattern.
+inline float from_bits(uint32_t b) { return std::bit_cast<float>(b); }
 
 }  // namespace testtext

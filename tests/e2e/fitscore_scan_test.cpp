@@ -67,18 +67,21 @@ TEST(FitscoreScan, SpaceTimeScansTheEventsNearTheGrid) {
   EXPECT_EQ(column(rows, 10), (std::set<double>{84}));
 }
 
-TEST(FitscoreScan, NoEventNearTheGridScoresNothing) {
+// No event near the grid: nothing to score (the scan used to write the
+// likelihoods of an empty grid); the log keeps the two counts.
+TEST(FitscoreScan, NoEventNearTheGridStopsTheJob) {
   workdir w("fitscore_scan_far");
   prepare(w, "input_far.txt");
-  ASSERT_EQ(w.run_program("fitscore_scan"), 0) << w.read("stderr.txt");
+  ASSERT_EQ(w.run_program("fitscore_scan"), status_job) << w.read("stderr.txt");
   const std::string log = w.read("logLv.txt");
-  EXPECT_NE(
-      log.find(" events LEARNING selected           0\n events TARGET selected           0\n"),
-      std::string::npos)
-      << log;
-  const auto rows = rows_of(w.read("LOGLIK_ERR.txt"));
-  ASSERT_EQ(rows.size(), 12u);
-  EXPECT_EQ(column(rows, 10), (std::set<double>{0}));
+  const std::string tail =
+      " events LEARNING selected           0\n events TARGET selected           0\n";
+  ASSERT_GE(log.size(), tail.size());
+  EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
+  EXPECT_NE(w.read("stderr.txt").find("stopped: no target event falls in a cell of the grid"),
+            std::string::npos)
+      << w.read("stderr.txt");
+  EXPECT_FALSE(w.exists("LOGLIK_ERR.txt"));
 }
 
 TEST(FitscoreScan, StopsWithoutResults) {
@@ -127,15 +130,16 @@ TEST(FitscoreScan, ScanThatCannotRiseIsRejected) {
 TEST(FitscoreScan, NegativeFactorThatSwingsPastTheEndIsRun) {
   // -1, 2, -4 are at most 4 and 8 is not: a factor of -2 ends after three
   // values, each evaluated, though the values do not rise at every step.
+  // alpha takes either sign.
   workdir w("fitscore_scan_swing");
   prepare(w, "input_time.txt");
   std::string answers = e2e::expected("fitscore_scan/input_time.txt");
-  answers.replace(answers.find("0.01 0.01 1 0"), 13, "-1 4 -2 1");
+  answers.replace(answers.find("1.6 1.0 0.1 0"), 13, "-1 4 -2 1");
   w.write("input_LOGLIK_ERR.txt", answers);
   ASSERT_EQ(w.run_program("fitscore_scan"), 0) << w.read("stderr.txt");
   const auto rows = rows_of(w.read("LOGLIK_ERR.txt"));
-  EXPECT_EQ(column(rows, 1), (std::set<double>{-4.0, -1.0, 2.0}));
-  EXPECT_EQ(rows.size(), 3u * 5u * 3u * 3u);
+  EXPECT_EQ(column(rows, 4), (std::set<double>{-4.0, -1.0, 2.0}));
+  EXPECT_EQ(rows.size(), 5u * 1u * 3u * 3u * 3u);
 }
 
 }  // namespace

@@ -48,14 +48,14 @@ TEST(Floorscan, SelectionAndBinEdges) {
   // mag0 2.0, depthmax 20: an event before tstart, one at tstart (kept),
   // 1.95 (kept, bin 1) and 1.94 (not), two-decimal magnitudes on bin edges,
   // a depth beyond depthmax and one at it, then an event after tend that
-  // stops the reading before an older M5.
+  // ends the selection before a later M5.
   workdir w("floorscan_edges");
   prepare(w, "input_edges.txt");
   ASSERT_EQ(w.run_program("floorscan"), 0) << w.read("stderr.txt");
   for (const char* f : {"logB.txt", "edges_report.txt", "out.tmp", "GR_LAW.txt"})
     EXPECT_EQ(w.read(f), e2e::expected(std::string("floorscan/edges/") + f)) << f;
   const auto rows = gr_rows(w.read("GR_LAW.txt"));
-  ASSERT_EQ(rows.size(), 8u);  // 2.0 .. 2.7: the M5 after the stop is not read
+  ASSERT_EQ(rows.size(), 8u);  // 2.0 .. 2.7: the M5 after the end is not taken
   const int hist[8] = {2, 1, 3, 3, 0, 1, 0, 1};
   for (int k = 0; k < 8; ++k) EXPECT_EQ(rows[k].hist, hist[k]) << "bin " << k + 1;
   EXPECT_EQ(rows[0].cum, 11);
@@ -130,6 +130,21 @@ TEST(Floorscan, BadInputStopsWithAMessage) {
     EXPECT_NE(err.find("record 2"), std::string::npos) << err;
     EXPECT_NE(err.find("9.95"), std::string::npos) << err;
   }
+  {  // an event after tend that an older one the selection takes follows
+    workdir w("floorscan_order");
+    w.write("order.txt",
+            "2003  1 10  0  0   0.00   38.4000  141.1000   10.00  2.30\n"
+            "2033  1 11  0  0   0.00   38.4000  141.1000   10.00  2.30\n"
+            "2003  1 12  0  0   0.00   38.4000  141.1000   10.00  1.00\n"
+            "2003  1 13  0  0   0.00   38.4000  141.1000   10.00  2.30\n");
+    w.write("inputb.txt", "order.txt\nr.txt\n2.0\n20.0\n2003 1 1 0 0 0\n2003 2 1 0 0 0\n");
+    EXPECT_EQ(w.run_program("floorscan"), status_job);
+    const std::string err = w.read("stderr.txt");
+    EXPECT_NE(err.find("not in time order: order.txt, line 2 (2033 1 11 0 0 0)"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("later order.txt, line 4 (2003 1 13 0 0 0)"), std::string::npos) << err;
+    EXPECT_FALSE(w.exists("r.txt"));
+  }
   {  // a record that is not ten numbers
     workdir w("floorscan_badrec");
     w.write("bad.txt", "2003  1 10  0  0   0.00   38.4000  141.1000   10.00  x\n");
@@ -156,6 +171,11 @@ TEST(Floorscan, BadInputStopsWithAMessage) {
        "month.txt, line 2: the month of the catalogue record is 13"},
       {"day", "2003  1 40  0  0   0.00   38.4000  141.1000   10.00  2.30\n",
        "day.txt, line 1: the day of the catalogue record is 40"},
+      // A placeholder magnitude, a latitude beyond the pole.
+      {"magnitude", "2003  1 10  0  0   0.00   38.4000  141.1000   10.00 99.00\n",
+       "magnitude.txt, line 1: the magnitude of the catalogue record is 99; it must be -3 to 10"},
+      {"latitude", "2003  1 10  0  0   0.00   95.0000  141.1000   10.00  2.30\n",
+       "latitude.txt, line 1: the latitude of the catalogue record is 95; it must be -90 to 90"},
   };
   for (const bad_record& c : cases) {
     workdir w(std::string("floorscan_rec_") + c.name);

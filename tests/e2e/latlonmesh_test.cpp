@@ -55,9 +55,22 @@ TEST(Latlonmesh, UnusableBoxStopsBeforeWriting) {
       {"too_many_cells", "0.001\n40 41 10 11\n", "more than the 100000 a grid may hold"},
       // 320 x 320 = 102400 cells (sums exact in binary), each side below the limit.
       {"too_many_by_product", "0.25\n0 80 0 80\n", "gives 102400 cells"},
-      // 1e40 overflows the single-precision step.
+      // 1e40 overflows the single-precision step: no answer may.
       {"infinite_step", "1e40\n40 41 10 11\n",
-       "input_GRID.txt, line 1: step cell inf is not a finite number"},
+       "input_GRID.txt, line 1: expected a finite real number for step cell, found '1e40'"},
+      // Latitude and longitude swapped; a box beyond the date line twice.
+      {"swapped_box", "0.02\n141 141.3 38.3 38.6\n",
+       "input_GRID.txt, line 2: the latitudes of the box, 141 to 141.3, lie beyond -90 to 90"},
+      {"infinite_latitude", "0.5\n40 1e40 10 11\n",
+       "input_GRID.txt, line 2: expected a finite real number for xlatmin,xlatmax,xlonmin,xlonmax, "
+       "found '1e40'"},
+      {"longitudes_beyond", "0.5\n40 41 350 370\n",
+       "the longitudes of the box, 350 to 370, lie beyond -360 to 360"},
+      // A step that puts the one centre beyond the pole (it used to be a
+      // file of asterisks).
+      {"huge_step", "2147483647\n40 41 10 11\n",
+       "input_GRID.txt, line 2: step cell 2147483648 puts the first centre at latitude 1073741824"},
+      {"step_past_pole", "30\n80 90 10 11\n", "puts the first centre at latitude 95"},
   };
   for (const bad_box& c : cases) {
     e2e::workdir w(std::string("latlonmesh_") + c.name);

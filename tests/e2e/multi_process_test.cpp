@@ -1,8 +1,8 @@
 // The multi-process programs: a failing launch ends with status 2 every
 // time and without the launcher's banner; processes that start in the same
 // millisecond still draw their own numbers.
-#include <filesystem>
 #include <string>
+#include <utility>
 
 #include "e2e_util.h"
 
@@ -66,32 +66,108 @@ TEST(StopMulti, AMissingCatalogueEndsWithStatusTwoAndNoBanner) {
   }
 }
 
-// A clock that moves a thousand times slower than real time: two
-// processes read the same millisecond.
-const char* const slow_clock = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-
-std::string slowed(const std::string& program, int n) {
-  return e2e::mpi_launcher() + " -n " + std::to_string(n) + " env LD_PRELOAD=" + slow_clock +
-         " FAKETIME='@2026-01-01 00:00:00 x0.001' FAKETIME_DONT_FAKE_MONOTONIC=1 " + BIN_DIR + "/" +
-         program;
+// An answer the model cannot take stops every process at its line, with
+// status 2 and no banner.
+TEST(StopMulti, AnAnswerTheModelCannotTakeStopsEveryProcess) {
+  if (e2e::mpi_launcher().empty()) GTEST_SKIP() << "no MPI launcher";
+  struct bad_answer {
+    int line;
+    const char* value;
+    const char* says;
+  };
+  // In the order of `programs`.
+  const bad_answer bad[] = {{9, "-1", "line 9: mu is -1"},
+                            {13, "0", "line 13: bvalue is 0"},
+                            {23, "0", "line 23: TMP is 0"},
+                            {18, "0", "line 18: d is 0"}};
+  for (std::size_t i = 0; i < std::size(programs); ++i) {
+    const program_case& p = programs[i];
+    workdir w(std::string("answer_") + p.program);
+    w.write(p.answers_as, e2e::with_line(e2e::expected(p.answers_from), bad[i].line, bad[i].value));
+    w.copy_data_as(p.grid_from, p.grid_as);
+    const int status = w.run(e2e::mpi_launcher() + " -n 2 " + BIN_DIR + "/" + p.program);
+    const std::string out = w.read("stdout.txt") + w.read("stderr.txt");
+    EXPECT_EQ(status, status_input) << p.program << "\n" << out;
+    EXPECT_EQ(out.find("BAD TERMINATION"), std::string::npos) << p.program << "\n" << out;
+    EXPECT_NE(out.find(std::string(p.answers_as) + ", " + bad[i].says), std::string::npos) << out;
+  }
 }
+
+// Every process reads the answers; the first alone names the lines left
+// unread.
+TEST(RunMulti, UnreadAnswersAreNamedOnce) {
+  if (e2e::mpi_launcher().empty()) GTEST_SKIP() << "no MPI launcher";
+  workdir w("unread_parentdraw_multi");
+  w.write("input_I.txt", e2e::expected("parentdraw/input_space.txt") + "1\n");
+  w.copy_data("bgsplit", {"catalog.txt", "grid.txt"});
+  ASSERT_EQ(w.run(e2e::mpi_launcher() + " -n 3 " + BIN_DIR + "/parentdraw_multi"), 0)
+      << w.read("stderr.txt");
+  EXPECT_EQ(w.read("stderr.txt"),
+            "warning: input_I.txt, line 20 holds a value that was not read: this run's answers "
+            "end at line 19 (a choice such as the time-only model asks fewer answers), so it "
+            "plays no part in the results\n");
+}
+
+// Every process under the frozen clock of tests/clock_shim: all of them
+// read the same millisecond, in every launch.
+std::string frozen(const std::string& program, int n) {
+  return e2e::mpi_launcher() + " -n " + std::to_string(n) + " env LD_PRELOAD=" + CLOCK_SHIM +
+         " ETAS_FAKE_CLOCK_MS=1767225600123 TZ=UTC " + BIN_DIR + "/" + program;
+}
+
+struct seeded_case {
+  const char* program;
+  const char* answers_from;  // answers file in tests/data
+  const char* answers_as;
+  std::pair<const char*, const char*> inputs[2];  // tests/data file, copied in as
+  const char* rank0_file;
+  const char* rank1_file;
+};
+
+const seeded_case seeded[] = {
+    {"parentdraw_multi",
+     "parentdraw/input_space.txt",
+     "input_I.txt",
+     {{"bgsplit/catalog.txt", "catalog.txt"}, {"bgsplit/grid.txt", "grid.txt"}},
+     "INDEX_ID_FATHER1.txt",
+     "INDEX_ID_FATHER2.txt"},
+    {"outlookmap_multi",
+     "outlookmap/input_space.txt",
+     "input_FORE.txt",
+     {{"outlookmap/catalog.txt", "catalog.txt"}, {"outlookmap/grid.txt", "grid.txt"}},
+     "simN_1.txt",
+     "simN_2.txt"},
+    {"quakefit_multi",
+     "quakefit/input_space.txt",
+     "input_QF.txt",
+     {{"quakefit/catalog_space.txt", "catalog.txt"}, {"quakefit/GRID_BACK.txt", "GRID_BACK.txt"}},
+     "PAR_ETAS1.txt",
+     "PAR_ETAS2.txt"},
+};
 
 TEST(SeedMulti, ProcessesOfTheSameMillisecondDrawTheirOwnNumbers) {
   if (e2e::mpi_launcher().empty()) GTEST_SKIP() << "no MPI launcher";
-  if (!std::filesystem::exists(slow_clock)) GTEST_SKIP() << "no faketime library";
-  {
-    workdir w("seed_parentdraw_multi");
-    w.copy_data("bgsplit", {"catalog.txt", "grid.txt"});
-    w.copy_data_as("parentdraw/input_space.txt", "input_I.txt");
-    ASSERT_EQ(w.run(slowed("parentdraw_multi", 2)), 0) << w.read("stderr.txt");
-    EXPECT_NE(w.read("INDEX_ID_FATHER1.txt"), w.read("INDEX_ID_FATHER2.txt"));
-  }
-  {
-    workdir w("seed_outlookmap_multi");
-    w.copy_data("outlookmap", {"catalog.txt", "grid.txt"});
-    w.copy_data_as("outlookmap/input_space.txt", "input_FORE.txt");
-    ASSERT_EQ(w.run(slowed("outlookmap_multi", 2)), 0) << w.read("stderr.txt");
-    EXPECT_NE(w.read("simN_1.txt"), w.read("simN_2.txt"));
+  for (const seeded_case& c : seeded) {
+    std::string first[2];
+    for (int launch = 0; launch < 2; ++launch) {
+      workdir w(std::string("seed_") + c.program);
+      w.copy_data_as(c.answers_from, c.answers_as);
+      for (const auto& [from, as] : c.inputs) w.copy_data_as(from, as);
+      ASSERT_EQ(w.run(frozen(c.program, 2)), 0) << c.program << "\n" << w.read("stderr.txt");
+      const std::string rank0 = w.read(c.rank0_file), rank1 = w.read(c.rank1_file);
+      ASSERT_FALSE(rank0.empty()) << c.program;
+      // The same millisecond in both processes, and yet their own numbers.
+      EXPECT_NE(rank0, rank1) << c.program;
+      if (launch == 0) {
+        first[0] = rank0;
+        first[1] = rank1;
+      } else {
+        // The clock stood still for the second launch too: each process
+        // repeats its draws, so the difference above is the rank's alone.
+        EXPECT_EQ(rank0, first[0]) << c.program;
+        EXPECT_EQ(rank1, first[1]) << c.program;
+      }
+    }
   }
 }
 

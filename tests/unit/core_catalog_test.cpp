@@ -38,7 +38,8 @@ const char* selection_catalog =
     "2000  2 11  0  0  0.0  42.0  13.0   5.0  2.0\n"        // after tmax, below mag0: read on
     "2000  2 12  0  0  0.0  42.0  13.0  50.0  4.0\n"        // after tmax, too deep: read on
     "2000  2 13  0  0  0.0  42.0  13.0   5.0  4.0\n"        // after tmax and qualifying: stop
-    "2000  2 14  x  0  0.0  42.0  13.0   5.0  4.0\n";       // never read
+    "2000  2 14  0  0  0.0  95.0  13.0   5.0 99.0\n"        // after the stop: not kept, not judged
+    "2001  1  1  x  0  0.0  42.0  13.0   5.0  4.0\n";       // a later year: passed over unread
 
 TEST(ReadCat, SelectsAndStops) {
   core_test::scratch dir("readcat_sel");
@@ -144,6 +145,102 @@ TEST(ReadCatDeath, MissingFileAndBadRecord) {
               ::testing::ExitedWithCode(2), "nothere.txt");
   const std::string f = dir.write("bad.txt", "2000.5 1 5 0 0 0.0 40 10 5 4\n");
   EXPECT_EXIT(read(f, 0, 2000, 0.0f, 100.0f, -1.0f, 1e6f), ::testing::ExitedWithCode(2), "bad.txt");
+}
+
+// year0 2000, days: tmin 10, tmax 40, mag0 3, depthmax 30 (as above).
+int read_window(const std::string& f) { return read(f, 0, 2000, 3.0f, 30.0f, 10.0f, 40.0f); }
+const char* first_event = "2000  1 20  0  0  0.0  42.0  13.0   5.0  4.0\n";
+
+// A kept event with a value no earthquake has stops at its line, naming
+// the field; the same values in records the selection drops are not judged.
+TEST(ReadCatDeath, ImpossibleValuesOfKeptEventsStop) {
+  struct bad_value {
+    const char* record;
+    const char* message;
+  };
+  const bad_value cases[] = {
+      {"2000 1 21 0 0 0.0  95.0  13.0  5.0  4.0",
+       "latitude of the catalogue record is 95; it must be -90 to 90"},
+      {"2000 1 21 0 0 0.0 -90.5  13.0  5.0  4.0", "latitude of the catalogue record is -90.5;"},
+      {"2000 1 21 0 0 0.0  42.0 400.0  5.0  4.0",
+       "longitude of the catalogue record is 400; it must be -360 to 360"},
+      {"2000 1 21 0 0 0.0  42.0 -361   5.0  4.0", "longitude of the catalogue record is -361;"},
+      {"2000 1 21 0 0 0.0  42.0  13.0  5.0 99.0",
+       "magnitude of the catalogue record is 99; it must be -3 to 10"},
+      {"2000 1 21 0 0 0.0  42.0  13.0  5.0 20", "magnitude of the catalogue record is 20;"},
+      {"2000 1 21 0 0 0.0  42.0  13.0  5.0 1e40", "magnitude of the catalogue record is inf;"},
+      {"2000 1 21 0 0 0.0  42.0  13.0 -1e40 4.0",
+       "depth of the catalogue record is -inf; it must be a finite number"},
+      {"2000 1 21 0 0 0.0  1e40  13.0  5.0  4.0", "latitude of the catalogue record is inf;"},
+  };
+  core_test::scratch dir("readcat_values");
+  for (const bad_value& c : cases) {
+    SCOPED_TRACE(c.record);
+    const std::string f = dir.write("cat.txt", std::string(first_event) + c.record + "\n");
+    EXPECT_EXIT(read_window(f), ::testing::ExitedWithCode(2),
+                std::string("cat.txt, line 2: the ") + c.message);
+  }
+  // Dropped: below mag0, too deep, before and after the window.
+  const std::string dropped =
+      dir.write("dropped.txt", std::string(first_event) +
+                                   "2000 1 21 0 0 0.0  95.0 400.0  5.0  2.0\n"
+                                   "2000 1 22 0 0 0.0  95.0 400.0 31.0 99.0\n"
+                                   "2000 2 20 0 0 0.0  95.0 400.0  5.0 99.0\n");
+  EXPECT_EQ(read_window(dropped), 1);
+  const std::string before =
+      dir.write("before.txt", "2000 1 2 0 0 0.0 95.0 400.0 5.0 99.0\n" + std::string(first_event));
+  EXPECT_EQ(read_window(before), 1);
+}
+
+// The first event after the window ends the selection; a later record that
+// the selection would take, back in the window or before it, means the
+// file is not in time order: both lines are named and the job stops.
+TEST(ReadCatDeath, RecordsAfterTheEndOfTheWindowMustStayAfterIt) {
+  struct disorder {
+    const char* name;
+    const char* after;  // the record that ends the selection
+    const char* later;  // a record further down
+    const char* message;
+  };
+  const char* in_window = "2000 1 30 0 0 0.0 42.0 13.0 5.0 4.0";
+  const disorder cases[] = {
+      {"year typed 2033", "2033 1 25 0 0 0.0 42.0 13.0 5.0 4.0", in_window,
+       "line 2 \\(2033 1 25 0 0 0\\) at time 12078 lies after the end of the period read at 40, and the "
+       "later .*cat.txt, line 4 \\(2000 1 30 0 0 0\\) at time 29 falls back"},
+      {"seconds 1e40", "2000 1 25 0 0 1e40 42.0 13.0 5.0 4.0", in_window,
+       "line 2 \\(2000 1 25 0 0 inf\\) at time inf lies after"},
+      {"back before the window", "2000 2 20 0 0 0.0 42.0 13.0 5.0 4.0",
+       "2000 1 2 0 0 0.0 42.0 13.0 5.0 4.0", "line 4 \\(2000 1 2 0 0 0\\) at time 1 falls back"},
+      {"back before year0", "2000 2 20 0 0 0.0 42.0 13.0 5.0 4.0",
+       "1999 12 31 0 0 0.0 42.0 13.0 5.0 4.0", "line 4 \\(1999 12 31 0 0 0\\) falls back before the reference year 2000"},
+  };
+  core_test::scratch dir("readcat_order");
+  for (const disorder& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string f =
+        dir.write("cat.txt", std::string(first_event) + c.after + "\n" +
+                                 "2000 2 21 0 0 0.0 42.0 13.0 5.0 4.0\n" + c.later + "\n");
+    EXPECT_EXIT(
+        read_window(f), ::testing::ExitedWithCode(status_job),
+        std::string("stopped: the catalogue is not in time order: .*cat.txt, ") + c.message);
+  }
+  // A later record that the selection would not take (below mag0, too deep)
+  // may lie anywhere, and so may the records of a later year's lines.
+  const std::string f = dir.write("taken_not.txt", std::string(first_event) +
+                                                       "2000 2 20 0 0 0.0 42.0 13.0 5.0 4.0\n"
+                                                       "2000 1 30 0 0 0.0 42.0 13.0 5.0 2.9\n"
+                                                       "2000 1 30 0 0 0.0 42.0 13.0 30.5 4.0\n"
+                                                       "2000 3 1 0 0 0.0 42.0 13.0 5.0 4.0\n");
+  EXPECT_EQ(read_window(f), 1);
+  // Decimal years: 2001.5 ends the selection of (2000, 2001], 2000.9 falls
+  // back.
+  const std::string y = dir.write("years.txt",
+                                  "2000 7 1 0 0 0.0 40 10 5 4\n"
+                                  "2001 7 1 0 0 0.0 40 10 5 4\n"
+                                  "2002 7 1 0 0 0.0 40 10 5 4\n"
+                                  "2000 12 1 0 0 0.0 40 10 5 4\n");
+  EXPECT_EXIT(read(y, 1, 1990, 3.0f, 100.0f, 2000.0f, 2001.0f),
+              ::testing::ExitedWithCode(status_job), "years.txt, line 4 \\(2000 12 1 0 0 0\\)");
 }
 
 // A real catalogue: one year of the 2016 central Italy sequence.

@@ -4,7 +4,10 @@
 // statements (tests/data/frame/answers_echo.f90, its output beside it).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "core_testutil.h"
@@ -124,6 +127,119 @@ TEST(FrameAnswers, EachStepReadsItsAnswerAndWritesItsEcho) {
     close_unit(4);
     EXPECT_EQ(dir.read("log.txt"), c.log) << c.name;
   }
+}
+
+// The values the model takes and gives a meaning are kept: mu and k of 0,
+// p and q of 1 with their fix-ups, alpha and gamma of either sign.
+TEST(FrameAnswers, ValuesTheModelTakesAreKept) {
+  core_test::scratch dir("frame_kept");
+  open_answers(dir.write("answers.txt", "0\n0\n1\n1e-9\n-2\n1e-6\n1\n-0.5\n"));
+  ilog = 27;
+  open_unknown(ilog, dir.file("log.txt"));
+  float mu, k, p, c, alpha, d, q, gamma;
+  answer_time_params(mu, k, p, c, alpha);
+  answer_space_params(d, q, gamma);
+  close_all_units();
+  EXPECT_EQ(mu, 0.0f);
+  EXPECT_EQ(k, 0.0f);
+  EXPECT_EQ(p, 1.000001f);
+  EXPECT_EQ(c, 1e-9f);
+  EXPECT_EQ(alpha, -2.0f);
+  EXPECT_EQ(d, 1e-6f);
+  EXPECT_EQ(q, 1.001f);
+  EXPECT_EQ(gamma, -0.5f);
+}
+
+// An answer the model cannot take stops at its own line, after its echo.
+TEST(FrameAnswersDeath, ValuesTheModelCannotTakeStopAtTheirLine) {
+  struct bad {
+    const char* answers;
+    bool space;  // d, q, gamma; else mu, k, p, c, alpha
+    const char* message;
+  };
+  const bad cases[] = {
+      {"-0.5\n", false,
+       "answers.txt, line 1: mu is -0.5; the background rate mu cannot be negative"},
+      {"0.5\n-1e-3\n", false, "line 2: k is -0.001; the productivity k cannot be negative"},
+      {"0.5\n0.1\n1.1\n0\n", false, "line 4: c is 0; c must be above 0"},
+      {"0.5\n0.1\n1.1\n-0.01\n", false, "line 4: c is -0.01"},
+      {"0\n", true, "line 1: d is 0; d must be above 0"},
+      {"0.5\n\n0.999\n", true, "line 3: q is 0.999; q must be 1 or above"},
+      {"0.5\n-1\n", true, "line 2: q is -1"},
+  };
+  for (const bad& c : cases) {
+    core_test::scratch dir("frame_bad");
+    auto run = [&] {
+      open_answers(dir.write("answers.txt", c.answers));
+      ilog = 27;
+      open_unknown(ilog, dir.file("log.txt"));
+      float v[5];
+      if (c.space)
+        answer_space_params(v[0], v[1], v[2]);
+      else
+        answer_time_params(v[0], v[1], v[2], v[3], v[4]);
+      std::exit(0);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(status_input), c.message) << c.answers;
+  }
+}
+
+// The limits by name, on the values of any answer (a parameter, a bound, a
+// scanned value).
+TEST(ModelLimits, EachParameterByItsName) {
+  struct limit_case {
+    const char* name;
+    float ok, bad;  // bad = NaN: no value of the name is refused but by not being finite
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const limit_case cases[] = {
+      {"mu", 0.0f, -1e-30f}, {"k", 0.0f, -1.0f},    {"c", 1e-30f, 0.0f},
+      {"d", 1e-30f, -0.0f},  {"q", 1.0f, 0.9999f},  {"bvalue", 1e-3f, 0.0f},
+      {"p", -5.0f, nan},     {"alpha", -3.0f, nan}, {"gamma", -1.0f, nan},
+  };
+  for (const limit_case& c : cases) {
+    EXPECT_EQ(param_limit(c.name, c.ok), "") << c.name;
+    if (!std::isnan(c.bad)) {
+      EXPECT_NE(param_limit(c.name, c.bad), "") << c.name;
+    }
+    EXPECT_NE(param_limit(c.name, inf), "") << c.name;
+    EXPECT_NE(param_limit(c.name, nan), "") << c.name;
+  }
+}
+
+TEST(ModelLimitsDeath, BoundsOfTheSearch) {
+  struct bound_case {
+    const char* name;
+    float lo, hi;
+    const char* message;  // null: accepted
+  };
+  const bound_case cases[] = {
+      {"alpha", 2.0f, 2.0f, nullptr},  // equal bounds hold the parameter fixed
+      {"alpha", -1.0f, 2.0f, nullptr},
+      {"mu", 0.0f, 0.5f, nullptr},
+      {"c", 1e-4f, 1e-4f, nullptr},
+      {"alpha", 2.0f, 0.5f, "line 1: the lower bound of alpha, 2, is above its upper bound 0.5"},
+      {"mu", -0.1f, 0.5f, "the lower bound of mu is -0.1; the background rate"},
+      {"mu", 0.0f, 0.0f, "the upper bound of mu is 0"},
+      {"k", -1.0f, 1.0f, "the lower bound of k is -1"},
+      {"c", 0.0f, 0.05f, "the lower bound of c is 0"},
+      {"d", -1.0f, 1.0f, "the lower bound of d is -1"},
+      {"q", 2.0f, 1.5f, "the lower bound of q, 2, is above"},
+  };
+  core_test::scratch dir("frame_bounds");
+  open_answers(dir.write("answers.txt", "1 2\n"));
+  float a = 0, b = 0;
+  read_free(answers_unit, "bounds", a, b);
+  for (const bound_case& c : cases) {
+    if (c.message)
+      EXPECT_EXIT(check_param_bounds(answers_unit, c.name, c.lo, c.hi),
+                  ::testing::ExitedWithCode(status_input), c.message)
+          << c.name;
+    else
+      check_param_bounds(answers_unit, c.name, c.lo, c.hi);
+  }
+  close_all_units();
 }
 
 }  // namespace

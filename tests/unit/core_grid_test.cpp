@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "core_testutil.h"
@@ -18,12 +19,7 @@ std::string load_grid(const core_test::scratch& dir, const std::string& text, fl
   ilog = 27;
   open_unknown(ilog, dir.file("log.txt"));
   const std::string f = dir.write("grid.txt", text);
-  if (centres_only)
-    read_grid2(f, step, grid.ycell, grid.xcell, grid2.xcmin, grid2.xcmax, grid2.ycmin, grid2.ycmax,
-               grid.areacell, ncells);
-  else
-    read_grid(f, step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax, grid2.ycmin,
-              grid2.ycmax, grid.areacell, ncells);
+  ncells = centres_only ? read_grid2(f, step) : read_grid(f, step);
   close_unit(ilog);
   return dir.read("log.txt");
 }
@@ -98,28 +94,84 @@ TEST(ReadGrid, NcellmaxCellsFit) {
   core_test::scratch dir("grid_many");
   std::string text;
   text.reserve(20 * (ncellmax + 2));
+  // 300 rows of half a degree from 75 S, 334 columns from 0 E.
   for (int i = 0; i < ncellmax; ++i)
-    text += std::to_string(i % 300) + " " + std::to_string(i / 300) + " 1\n";
+    text += std::to_string(0.5 * (i % 300) - 75.0) + " " + std::to_string(0.5 * (i / 300)) + " 1\n";
   int n = 0;
-  load_grid(dir, text + "\n\n", 1.0f, n);
+  load_grid(dir, text + "\n\n", 0.5f, n);
   EXPECT_EQ(n, ncellmax);
-  EXPECT_EQ(grid.ycell[ncellmax], static_cast<float>((ncellmax - 1) % 300));
+  EXPECT_EQ(grid.ycell[ncellmax], 0.5f * ((ncellmax - 1) % 300) - 75.0f);
   // One more cell would be cut off.
-  EXPECT_EXIT(load_grid(dir, text + "1 1 1\n", 1.0f, n), ::testing::ExitedWithCode(status_input),
+  EXPECT_EXIT(load_grid(dir, text + "1 1 1\n", 0.5f, n), ::testing::ExitedWithCode(status_input),
               "grid.txt, line 100001: the grid holds more than 100000 cells");
 }
 
 TEST(ReadGridDeath, MissingAndUnreadable) {
   core_test::scratch dir("grid_bad");
   ilog = 27;
-  int n = 0;
-  EXPECT_EXIT(read_grid2(dir.file("nothere.txt"), 0.1f, grid.ycell, grid.xcell, grid2.xcmin,
-                         grid2.xcmax, grid2.ycmin, grid2.ycmax, grid.areacell, n),
-              ::testing::ExitedWithCode(2), "nothere.txt");
+  EXPECT_EXIT(read_grid2(dir.file("nothere.txt"), 0.1f), ::testing::ExitedWithCode(2),
+              "nothere.txt");
   const std::string f = dir.write("bad.txt", "40.0 abc\n");
-  EXPECT_EXIT(read_grid2(f, 0.1f, grid.ycell, grid.xcell, grid2.xcmin, grid2.xcmax, grid2.ycmin,
-                         grid2.ycmax, grid.areacell, n),
-              ::testing::ExitedWithCode(2), "bad.txt");
+  EXPECT_EXIT(read_grid2(f, 0.1f), ::testing::ExitedWithCode(2), "bad.txt");
+}
+
+// A centre where no place is stops at its record; so do two cells that
+// overlap, with both records named.
+TEST(ReadGridDeath, ImpossibleCentresAndOverlappingCells) {
+  struct bad_grid {
+    const char* text;
+    float step;
+    const char* message;
+  };
+  const bad_grid cases[] = {
+      // Latitude and longitude swapped.
+      {"38.40 141.10 1\n141.12 38.42 1\n", 0.02f,
+       "grid.txt, line 2: the latitude of the grid record is 141.12; it must be -90 to 90"},
+      {"38.40 400.0 1\n", 0.02f,
+       "grid.txt, line 1: the longitude of the grid record is 400; it must be -360 to 360"},
+      {"38.40 141.10 1\n\n-1e40 141.10 1\n", 0.02f,
+       "grid.txt, line 3: the latitude of the grid record is -inf"},
+      {"38.40 1e40 1\n", 0.02f, "grid.txt, line 1: the longitude of the grid record is inf"},
+      // Every cell listed twice.
+      {"38.40 141.10 1\n38.40 141.12 1\n38.40 141.10 1\n38.40 141.12 1\n", 0.02f,
+       "grid.txt, lines 1 and 3: the cells centred at latitude 38.4, longitude 141.1 and at "
+       "latitude 38.4, longitude 141.1 lie closer than the cell side of 0.02 degrees"},
+      // A side of 0.05 on centres 0.02 apart, in longitude or in latitude,
+      // and across the corner.
+      {"38.40 141.10 1\n38.40 141.12 1\n", 0.05f, "grid.txt, lines 1 and 2: the cells"},
+      {"38.42 141.10 1\n38.40 141.10 1\n", 0.05f, "grid.txt, lines 1 and 2: the cells"},
+      {"38.40 141.14 1\n38.50 141.00 1\n38.42 141.12 1\n", 0.05f,
+       "grid.txt, lines 1 and 3: the cells"},
+  };
+  core_test::scratch dir("grid_impossible");
+  for (const bad_grid& c : cases) {
+    SCOPED_TRACE(c.text);
+    int n = 0;
+    EXPECT_EXIT(load_grid(dir, c.text, c.step, n), ::testing::ExitedWithCode(status_input),
+                c.message);
+  }
+}
+
+// Centres of a regular grid lie one side apart up to the rounding of their
+// sums and of five written decimals: they touch, they do not overlap.
+TEST(ReadGrid, NeighboursOneSideApartDoNotOverlap) {
+  core_test::scratch dir("grid_regular");
+  for (const float step : {0.02f, 0.1f, 0.0005f}) {
+    SCOPED_TRACE(step);
+    std::string text;
+    float x = -0.5f * 60 * step + 0.5f * step;  // across the 0/360 meridian
+    for (int i = 0; i < 60; ++i, x += step) {
+      float y = 38.0f + 0.5f * step;
+      for (int j = 0; j < 60; ++j, y += step) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%15.5f%15.5f 1\n", y, x);
+        text += line;
+      }
+    }
+    int n = 0;
+    load_grid(dir, text, step, n);
+    EXPECT_EQ(n, 3600);
+  }
 }
 
 // ------------------------------------------------------------ sub-cells

@@ -92,13 +92,10 @@ TEST(GridRecordDeath, EachFaultNamesTheFile) {
     auto run = [&] {
       ilog = 27;
       open_unknown(ilog, dir.file("log.txt"));
-      int n = 0;
       if (c.centres)
-        read_grid2(f, c.step, grid.ycell, grid.xcell, grid2.xcmin, grid2.xcmax, grid2.ycmin,
-                   grid2.ycmax, grid.areacell, n);
+        read_grid2(f, c.step);
       else
-        read_grid(f, c.step, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax,
-                  grid2.ycmin, grid2.ycmax, grid.areacell, n);
+        read_grid(f, c.step);
       std::exit(0);
     };
     if (*c.message)

@@ -100,6 +100,58 @@ TEST(WindowAnswersDeath, AnswersThatDescribeNoWindowStopAtTheirLine) {
   EXPECT_EQ(w.tlength(), 0.0f);
 }
 
+// A date answer holds the fields of a calendar: what no calendar has stops
+// at its line before any time is computed from it.
+TEST(WindowAnswersDeath, DatesNoCalendarHoldsStopAtTheirLine) {
+  struct date_case {
+    const char* date;
+    const char* message;  // null: accepted
+  };
+  const date_case cases[] = {
+      {"2003 7 0 0 0 0", nullptr},  // day 0 is taken as 1
+      {"2004 2 29 23 59 59.99", nullptr},
+      {"-500 12 31 0 0 0", nullptr},
+      {"2003 13 1 0 0 0", "line 2: tstart 2003 13 1 0 0 0: the month is 13; it must be 1 to 12"},
+      {"2003 0 1 0 0 0", "the month is 0"},
+      {"2003 9 31 0 0 0", "the day is 31; month 9 of 2003 has days 1 to 30"},
+      {"2003 2 29 0 0 0", "month 2 of 2003 has days 1 to 28"},
+      {"2003 1 -1 0 0 0", "the day is -1"},
+      {"2003 1 2147483647 0 0 0", "the day is 2147483647"},
+      {"2003 1 1 24 0 0", "the hour is 24; it must be 0 to 23"},
+      {"2003 1 1 -1 0 0", "the hour is -1"},
+      {"2003 1 1 0 60 0", "the minute is 60; it must be 0 to 59"},
+      {"2003 1 1 0 0 60", "the second is 60; it must be at least 0 and below 60"},
+      {"2003 1 1 0 0 -0.5", "the second is -0.5"},
+      {"2003 1 1 0 0 1e40", "line 2: expected a finite real number for tstart"},
+      {"1000001 1 1 0 0 0", "the year is 1000001; a year must lie between -1000000 and 1000000"},
+      {"-2147483648 1 1 0 0 0", "the year is -2147483648"},
+  };
+  for (const date_case& c : cases) {
+    core_test::scratch dir("window_date");
+    auto run = [&] {
+      open_run(dir, std::string("0\n") + c.date + "\n");
+      const int itimeunit = answer_timeunit();
+      int year0 = 0;
+      ask_date(answers_unit, "enter the start", "tstart", itimeunit, year0, true, true);
+      std::exit(0);
+    };
+    if (c.message)
+      EXPECT_EXIT(run(), ::testing::ExitedWithCode(status_input), c.message) << c.date;
+    else
+      EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "") << c.date;
+  }
+  // The same check on the dates converted after their echo.
+  core_test::scratch dir("window_date_then");
+  auto run = [&] {
+    open_run(dir, "2003 4 31 0 0 0\n");
+    int year0 = 0;
+    ask_date_then_convert(answers_unit, "enter the start", "tstart", 0, year0, true);
+    std::exit(0);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(status_input),
+              "answers.txt, line 1: tstart 2003 4 31 0 0 0: the day is 31");
+}
+
 TEST(WindowAnswersDeath, MagnitudeRangeAndCellSide) {
   core_test::scratch dir("window_checks");
   open_run(dir, "\n\n3.0\n");

@@ -74,38 +74,65 @@ TEST(StepWDeath, EmptyOrOverfullCatalogueStops) {
             free_record({"ntot LEARNING", 3}) + free_record({"ntot TARGET", 2}));
 }
 
-TEST(StepTDeath, FirstPairOutOfOrderIsReportedLaterRowFirst) {
-  core_test::scratch dir("stept_order");
-  // Times 1, 2, 2, 4, 5, 6, 4.5, 8: row 7 lies below rows 5 and 6 but not
-  // below rows 1 to 4; rows 2 and 3 share a time, which passes.
-  const std::string f = dir.write("cat.txt",
-                                  "2000 1 2 0 0 0.0 42.0 13.0 5.0 3.0\n"
-                                  "2000 1 3 0 0 0.0 42.0 13.0 5.0 3.0\n"
-                                  "2000 1 3 0 0 0.0 42.0 13.0 5.0 3.0\n"
-                                  "2000 1 5 0 0 0.0 42.0 13.0 5.0 3.0\n"
-                                  "2000 1 6 0 0 0.0 42.0 13.0 5.0 3.0\n"
-                                  "2000 1 7 0 0 0.0 42.0 13.0 5.0 3.0\n"
-                                  "2000 1 5 12 0 0.0 42.5 13.5 5.0 3.5\n"
-                                  "2000 1 9 0 0 0.0 42.0 13.0 5.0 3.0\n");
-  // The same stop whether the pair tables are filled or only checked.
-  auto run = [&](bool tables) {
+// Times 1, 2, 2, 4, 5, 6, 4.5, 8: row 7 lies below rows 5 and 6 but not
+// below rows 1 to 4; rows 2 and 3 share a time, which passes.
+const char* row7_out_of_order =
+    "2000 1 2 0 0 0.0 42.0 13.0 5.0 3.0\n"
+    "2000 1 3 0 0 0.0 42.0 13.0 5.0 3.0\n"
+    "2000 1 3 0 0 0.0 42.0 13.0 5.0 3.0\n"
+    "2000 1 5 0 0 0.0 42.0 13.0 5.0 3.0\n"
+    "2000 1 6 0 0 0.0 42.0 13.0 5.0 3.0\n"
+    "2000 1 7 0 0 0.0 42.0 13.0 5.0 3.0\n"
+    "2000 1 5 12 0 0.0 42.5 13.5 5.0 3.5\n"
+    "2000 1 9 0 0 0.0 42.0 13.0 5.0 3.0\n";
+const std::string row7_log_lines =
+    free_record({7, 4.5f, 2000, 1, 5, 12, 0, 0.0f, 13.5f, 42.5f, 3.5f}) +
+    free_record({5, 5.0f, 2000, 1, 6, 0, 0, 0.0f, 13.0f, 42.0f, 3.0f});
+
+// Runs `reads` with the log open on log.txt of dir: it must stop the job
+// with `message`.
+template <class F>
+void stops_job(const core_test::scratch& dir, F reads, const std::string& message) {
+  auto run = [&] {
     ilog = 27;
     open_unknown(ilog, dir.file("log.txt"));
-    int nlearn = 0, ntarget = 0, ntot = 0;
-    step_w_variant v;
-    v.screen = false;
-    step_w(f, 0, 2000, 3.0f, 30.0f, 0.0f, 100.0f, 200.0f, v, nlearn, ntarget, ntot);
-    step_t(nlearn, ntot, 100.0f, 200.0f, 3.0f, 1, step_t_variant{.tables = tables});
+    reads();
     std::exit(7);  // not reached
   };
-  const std::string want = free_record({"ntot LEARNING", 8}) + free_record({"ntot TARGET", 0}) +
-                           free_record({7, 4.5f, 2000, 1, 5, 12, 0, 0.0f, 13.5f, 42.5f, 3.5f}) +
-                           free_record({5, 5.0f, 2000, 1, 6, 0, 0, 0.0f, 13.0f, 42.0f, 3.0f});
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(status_job), message);
+}
+
+TEST(StepTDeath, FirstPairOutOfOrderIsReportedLaterRowFirst) {
+  core_test::scratch dir("stept_order");
+  const std::string f = dir.write("cat.txt", row7_out_of_order);
+  const std::string want =
+      free_record({"ntot LEARNING", 8}) + free_record({"ntot TARGET", 0}) + row7_log_lines;
+  // The same stop whether the pair tables are filled or only checked.
   for (bool tables : {true, false}) {
     SCOPED_TRACE(tables ? "tables" : "check only");
-    EXPECT_EXIT(run(tables), ::testing::ExitedWithCode(status_job), "row 7 .* earlier than row 5");
+    stops_job(
+        dir,
+        [&] {
+          int nlearn = 0, ntarget = 0, ntot = 0;
+          step_w_variant v;
+          v.screen = false;
+          step_w(f, 0, 2000, 3.0f, 30.0f, 0.0f, 100.0f, 200.0f, v, nlearn, ntarget, ntot);
+          step_t(nlearn, ntot, 100.0f, 200.0f, 3.0f, 1, step_t_variant{.tables = tables});
+        },
+        "row 7 .* earlier than row 5");
     EXPECT_EQ(dir.read("log.txt"), want);
   }
+}
+
+// A history read alone (the forecast and simulating programs) gets the same
+// check, with the same lines, right after its read.
+TEST(ReadLearningDeath, HistoryOutOfOrderStopsAsStepTDoes) {
+  core_test::scratch dir("learning_order");
+  const std::string f = dir.write("cat.txt", row7_out_of_order);
+  stops_job(
+      dir, [&] { read_learning(f, 0, 2000, 3.0f, 30.0f, 0.0f, 100.0f, learning_variant{}); },
+      "row 7 \\(2000 1 5 12 0 0\\) at time 4.5 is earlier than row 5");
+  EXPECT_EQ(dir.read("log.txt"), free_record({"ntot learning", 8}) + row7_log_lines);
 }
 
 // Rows before `first` are not checked themselves but count as earlier rows
@@ -135,9 +162,7 @@ TEST(StepG2, FormulasAndTheCountInsideTheGrid) {
   ilog = 27;
   open_unknown(ilog, dir.file("log.txt"));
   const std::string g = dir.write("grid.txt", "40.5 10.5 2.0\n40.5 11.5 6.0\n");
-  int ncells = 0;
-  read_grid(g, 1.0f, grid.ycell, grid.xcell, grid.valcell, grid2.xcmin, grid2.xcmax, grid2.ycmin,
-            grid2.ycmax, grid.areacell, ncells);
+  const int ncells = read_grid(g, 1.0f);
   close_unit(ilog);
   ASSERT_EQ(ncells, 2);
   // Row 1 (learning) outside; target rows 2 and 3 in cells 1 and 2, row 4

@@ -1,8 +1,10 @@
 // Free-format answer reading and fixed-width text reading.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -175,6 +177,152 @@ TEST_F(ReadFile, LargeCatalogueReadsFast) {
   EXPECT_EQ(n, 100000);
   EXPECT_EQ(lon, 20.0f);
   EXPECT_NEAR(sum, 100000 * 10.0 + 1e-4 * 100000.0 * 100001.0 / 2, 1.0);
+}
+
+// The answers file takes only finite reals; a value beyond the
+// single-precision range stops at its line.
+TEST_F(ReadFile, AnswersTakeOnlyFiniteReals) {
+  std::ofstream(path_, std::ios::binary) << "1e38\n1e-50\n\n-3.5e38 2\n";
+  open_answers_file(4, path_, false);
+  float a = 0, b = 0;
+  read_free(4, "mu", a);
+  EXPECT_EQ(a, 1e38f);
+  read_free(4, "c", a);
+  EXPECT_EQ(a, 0.0f);  // an underflow reads as 0, which is finite
+  EXPECT_EXIT(read_free(4, "the bounds of k", a, b), testing::ExitedWithCode(2),
+              "input_QF.txt, line 4: expected a finite real number for the bounds of k, found "
+              "'-3.5e38'");
+}
+
+// A comma between digits with no blank beside it is a separator; where the
+// other values are separated by blanks, or the read wants one value, it is
+// a decimal comma, and the read stops.
+TEST_F(ReadFile, DecimalCommaStopsWhereBlanksSeparateTheValues) {
+  struct comma_case {
+    const char* text;
+    int values;           // read as this many reals
+    const char* message;  // null: read without a fault
+  } cases[] = {
+      {"2,7\n", 1,
+       "line 1: '2,7' for x: a comma separates values here, so '2,7' is the two "
+       "values 2 and 7; write a decimal point in a number, as 2.7"},
+      {"2,7   mag0, say\n", 1, "'2,7' for x"},
+      {"1 2 3,5\n", 3, "'3,5' for x"},
+      {"0,1 0,5\n", 2, "'0,1' for x"},  // the value after the read counts
+      {"1,2,3\n", 3, nullptr},          // commas alone
+      {"1, 2, 3\n", 3, nullptr},        // commas with blanks
+      {"1,2 words, 3,4\n", 2, nullptr},
+      {"2.5   cell side, degrees\n", 1, nullptr},
+      {"2., 7\n", 1, nullptr},
+      {"1,2,3 4\n", 3, "'1,2' for x"},
+  };
+  for (const comma_case& c : cases) {
+    answers(c.text);
+    float v[3] = {};
+    const rtarget items[3] = {&v[0], &v[1], &v[2]};
+    const auto read = [&] {
+      read_items(4, "x", std::span<const rtarget>(items, static_cast<std::size_t>(c.values)));
+    };
+    if (c.message)
+      EXPECT_EXIT(read(), testing::ExitedWithCode(2), c.message) << c.text;
+    else
+      read();
+    close_unit(4);
+  }
+  // A record of a line: the same rule over the values it reads.
+  float f[10];
+  rtarget rec[10];
+  for (int i = 0; i < 10; ++i) rec[i] = &f[i];
+  const std::string_view names[10] = {"year",   "month",    "day",       "hour",  "minute",
+                                      "second", "latitude", "longitude", "depth", "magnitude"};
+  answers("2003 7 26 0 13 5.2 38.4 141.1 10 3,3\n");
+  EXPECT_EXIT(read_record(4, "catalogue record", rec, names), testing::ExitedWithCode(2),
+              "line 1: '3,3' for magnitude in the catalogue record: a comma separates values");
+  close_unit(4);
+  answers("2003,7,26,0,13,5.2,38.4,141.1,10,3.3\n");
+  ASSERT_TRUE(read_record(4, "catalogue record", rec, names));
+  EXPECT_EQ(f[9], 3.3f);
+}
+
+// A byte-order mark opens the first line only.
+TEST_F(ReadFile, ByteOrderMarkBeforeTheFirstLineIsSkipped) {
+  answers(
+      "\xEF\xBB\xBF"
+      "catalog.txt\n\xEF\xBB\xBF"
+      "2\n");
+  EXPECT_EQ(trim_name(read_text(4, 100, 200, "catfile")), "catalog.txt");
+  int n = 0;
+  EXPECT_EXIT(read_free(4, "n", n), testing::ExitedWithCode(2),
+              "line 2: expected an integer for n, found '\\\\xef\\\\xbb\\\\xbf2'");
+}
+
+// Bytes of a binary file reach a message escaped, and a long token cut.
+TEST(Shown, ControlAndStrayBytesEscapedUtf8KeptLongTextCut) {
+  EXPECT_EQ(shown("plain text"), "plain text");
+  EXPECT_EQ(shown(std::string("a\0b\x01\x7f\t", 6)), "a\\x00b\\x01\\x7f\\x09");
+  EXPECT_EQ(shown("caf\xC3\xA9 \xE2\x80\x93"), "caf\xC3\xA9 \xE2\x80\x93");  // UTF-8 stays
+  EXPECT_EQ(shown("\xff\xfe\xC3(\xED\xA0\x80"), "\\xff\\xfe\\xc3(\\xed\\xa0\\x80");
+  EXPECT_EQ(shown(std::string(50, 'x'), 40), std::string(40, 'x') + "...");
+  EXPECT_EQ(shown(std::string(40, 'x'), 40), std::string(40, 'x'));
+}
+
+TEST_F(ReadFile, BinaryTokenIsShownEscapedAndCut) {
+  answers(std::string("\x01\x02") + std::string(100, '\xff') + "\n");
+  float v = 0;
+  EXPECT_EXIT(read_free(4, "mag0", v), testing::ExitedWithCode(2),
+              "found '\\\\x01\\\\x02(\\\\xff){38}\\.\\.\\.'");
+}
+
+// A file name cut at the width of its answer says so when it cannot be
+// opened.
+TEST_F(ReadFile, CutNameSaysItWasCutWhenItCannotBeOpened) {
+  const std::string long_name = dir_ + "/" + std::string(120, 'n');
+  answers(long_name + "\n" + dir_ + "/missing.txt\n");
+  const std::string cut = trim_name(read_text(4, 100, 200, "catfile"));
+  const std::string whole = trim_name(read_text(4, 100, 200, "gridfile"));
+  EXPECT_EXIT(open_old(21, cut), testing::ExitedWithCode(2),
+              "No such file or directory; the name was cut to its first 100 characters, the "
+              "width of its answer");
+  EXPECT_EQ(name_cut_note(whole), "");
+  EXPECT_NE(name_cut_note(cut), "");
+}
+
+// The lines after the last one read that hold anything are named in one
+// warning when the answers file is closed; the blank ones and the rest of
+// a line read are not.
+TEST_F(ReadFile, UnreadAnswerLinesAreNamedOnceAtTheClose) {
+  struct unread_case {
+    const char* text;
+    const char* after_path;  // the warning on standard error after "warning: " + path; null: none
+  } cases[] = {
+      {"1 words\n\n   \n", nullptr},
+      {"1\n2\n", ", line 2 holds a value that was not read: this run's answers end at line 1"},
+      {"1\n\n2\n3\n\n4\n5\nx\n", ", lines 3, 4, 6 to 8 hold values that were not read"},
+  };
+  for (const unread_case& c : cases) {
+    std::ofstream(path_, std::ios::binary) << c.text;
+    open_answers_file(4, path_, true);
+    int n = 0;
+    read_free(4, "n", n);
+    testing::internal::CaptureStderr();
+    close_unit(4);
+    close_unit(4);  // a second close has nothing to name
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (!c.after_path) {
+      EXPECT_EQ(err, "") << c.text;
+      continue;
+    }
+    EXPECT_TRUE(err.starts_with("warning: " + path_ + c.after_path)) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
+  // Without the report, or for another file, nothing is said.
+  std::ofstream(path_, std::ios::binary) << "1\n2\n";
+  open_answers_file(4, path_, false);
+  testing::internal::CaptureStderr();
+  close_unit(4);
+  open_old(4, path_);
+  close_unit(4);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(ReadUnits, UnitNotOpenForReading) {

@@ -5,7 +5,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -379,10 +378,6 @@ class UnitFiles : public testing::Test {
   testfiles::scratch scratch_{"fio_write"};  // removed with the fixture
   std::string dir_ = scratch_.path().string();
   void TearDown() override { close_all_units(); }
-  static std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
 };
 
 TEST_F(UnitFiles, WritersAppendRecordsAndReopeningReplacesTheFile) {
@@ -394,14 +389,14 @@ TEST_F(UnitFiles, WritersAppendRecordsAndReopeningReplacesTheFile) {
   write_raw(27, "raw");
   close_unit(27);
   EXPECT_FALSE(unit_is_open(27));
-  EXPECT_EQ(slurp(path), " Nrun\n           3\n          mu     0.5000    \nraw");
+  EXPECT_EQ(testfiles::slurp(path), " Nrun\n           3\n          mu     0.5000    \nraw");
 
   open_unknown(27, path);
   wfree(27);
   open_unknown(27, path);  // opening an open unit closes it first
   wfree(27, 1.0);
   close_all_units();
-  EXPECT_EQ(slurp(path), "   1.0000000000000000     \n");
+  EXPECT_EQ(testfiles::slurp(path), "   1.0000000000000000     \n");
   EXPECT_TRUE(unit_is_open(screen));
 }
 
@@ -410,7 +405,7 @@ TEST_F(UnitFiles, LargeFileIsWrittenWhole) {
   open_unknown(15, path);
   for (int i = 1; i <= 100000; ++i) wfmt(15, "(i8,f10.3)", i, static_cast<float>(i) * 0.5f);
   close_unit(15);
-  const std::string text = slurp(path);
+  const std::string text = testfiles::slurp(path);
   EXPECT_EQ(text.size(), 100000u * 19u);
   EXPECT_EQ(text.substr(text.size() - 19), "  100000 50000.000\n");
 }
@@ -433,7 +428,7 @@ TEST_F(UnitFiles, StopKeepsWhatWasWrittenAndCallsTheHook) {
         stop_run();
       },
       testing::ExitedWithCode(0), "hook 0");
-  EXPECT_EQ(slurp(path), " kept\n");
+  EXPECT_EQ(testfiles::slurp(path), " kept\n");
   EXPECT_EXIT(
       {
         stop_hook = [](int status) { std::fprintf(stderr, "hook %d\n", status); };
@@ -444,7 +439,7 @@ TEST_F(UnitFiles, StopKeepsWhatWasWrittenAndCallsTheHook) {
       // A failed stop leaves the MPI world too, after its message, and
       // tells the hook the status it ends with.
       testing::ExitedWithCode(2), "^error: bad thing\nhook 2\n$");
-  EXPECT_EQ(slurp(path), " also kept\n");
+  EXPECT_EQ(testfiles::slurp(path), " also kept\n");
 }
 
 }  // namespace

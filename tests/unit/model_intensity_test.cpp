@@ -36,6 +36,9 @@ void three_events() {
 constexpr float k = 0.3f, p = 1.2f, c = 0.05f, alpha = 1.4f, d = 0.8f, q = 1.6f, gam = 0.7f;
 constexpr float mag0 = 3.0f;
 constexpr float pi = 3.1415927f;
+// The same set as a record, without and with a background rate.
+constexpr etas_params e0{0.0f, k, p, c, alpha, d, q, gam};
+constexpr etas_params with_mu(float mu) { return {mu, k, p, c, alpha, d, q, gam}; }
 
 // The float expressions below repeat the model's operations in its order:
 // the results files depend on those bits.  The double-precision terms
@@ -62,16 +65,15 @@ TEST(ModelIntensity, TimeOnlyCountsOnlyEarlierPositiveSlots) {
   float want = 0.0f;
   want += e1;
   want += e2;
-  EXPECT_EQ(bits(intensity_trigg_etas_t(cat.t, 2.5f, k, p, c, alpha, cat.xmag, mag0)), bits(want));
+  EXPECT_EQ(bits(intensity_trigg_etas_t(cat.t, 2.5f, e0, cat.xmag, mag0)), bits(want));
   const double ref = omori_d(k, p, c, alpha, 1.5, 0.0) + omori_d(k, p, c, alpha, 0.5, 1.0);
   EXPECT_NEAR(want, ref, rel * ref);
-  EXPECT_EQ(bits(intensity_etas_t(cat.t, 2.5f, 0.2f, k, p, c, alpha, cat.xmag, mag0)),
-            bits(0.2f + want));
+  EXPECT_EQ(bits(intensity_etas_t(cat.t, 2.5f, with_mu(0.2f), cat.xmag, mag0)), bits(0.2f + want));
   // The event at tt itself is left out; nothing precedes the first event.
   const float only1 = (k / powf(2.0f - 1.0f + c, p)) * expf(0.0f * alpha);
-  EXPECT_EQ(bits(intensity_trigg_etas_t(cat.t, 2.0f, k, p, c, alpha, cat.xmag, mag0)), bits(only1));
-  EXPECT_EQ(intensity_trigg_etas_t(cat.t, 1.0f, k, p, c, alpha, cat.xmag, mag0), 0.0f);
-  EXPECT_EQ(intensity_etas_t(cat.t, 0.5f, 0.2f, k, p, c, alpha, cat.xmag, mag0), 0.2f);
+  EXPECT_EQ(bits(intensity_trigg_etas_t(cat.t, 2.0f, e0, cat.xmag, mag0)), bits(only1));
+  EXPECT_EQ(intensity_trigg_etas_t(cat.t, 1.0f, e0, cat.xmag, mag0), 0.0f);
+  EXPECT_EQ(intensity_etas_t(cat.t, 0.5f, with_mu(0.2f), cat.xmag, mag0), 0.2f);
 }
 
 TEST(ModelIntensity, SpaceTimeAtAnEvent) {
@@ -85,19 +87,17 @@ TEST(ModelIntensity, SpaceTimeAtAnEvent) {
   float want = 0.0f;
   want += term(1.0f, 1.0f, 4.0f);
   want += term(2.0f, 9.0f, 3.0f);
-  EXPECT_EQ(bits(intensity_trigg_etas_ts(3, k, p, c, alpha, d, q, gam, mag0)), bits(want));
+  EXPECT_EQ(bits(intensity_trigg_etas_ts(3, e0, mag0)), bits(want));
   const double ref = omori_d(k, p, c, alpha, 1.0, 1.0) * kernel_d(d, q, gam, 1.0, 1.0) +
                      omori_d(k, p, c, alpha, 2.0, 0.0) * kernel_d(d, q, gam, 9.0, 0.0);
   EXPECT_NEAR(want, ref, rel * ref);
   float backrate[nevmax + 1] = {};
   backrate[3] = 0.01f;
-  EXPECT_EQ(bits(intensity_etas_ts(3, k, p, c, alpha, d, q, gam, mag0, backrate)),
-            bits(0.01f + want));
-  EXPECT_EQ(intensity_trigg_etas_ts(1, k, p, c, alpha, d, q, gam, mag0), 0.0f);
+  EXPECT_EQ(bits(intensity_etas_ts(3, e0, mag0, backrate)), bits(0.01f + want));
+  EXPECT_EQ(intensity_trigg_etas_ts(1, e0, mag0), 0.0f);
   // An earlier event at the same time counts with c^(-p).
   tpair[pair_index(2, 1)] = 0.0f;
-  EXPECT_EQ(bits(intensity_trigg_etas_ts(2, k, p, c, alpha, d, q, gam, mag0)),
-            bits(0.0f + term(0.0f, 4.0f, 3.0f)));
+  EXPECT_EQ(bits(intensity_trigg_etas_ts(2, e0, mag0)), bits(0.0f + term(0.0f, 4.0f, 3.0f)));
 }
 
 TEST(ModelIntensity, KernelNormalisationIntegratesToOne) {
@@ -124,9 +124,12 @@ TEST(ModelIntensity, BatchedSpaceTimeColumns) {
   const float mu[3] = {0, 0.5f, 0.9f}, kk[3] = {0, 0.3f, 0.1f}, pp[3] = {0, 1.2f, 1.05f};
   const float cc[3] = {0, 0.05f, 0.01f}, aa[3] = {0, 1.4f, 2.0f}, dd[3] = {0, 0.8f, 2.0f};
   const float qq[3] = {0, 1.6f, 1.3f}, gg[3] = {0, 0.7f, 0.2f};
+  const etas_params sets[3] = {{},
+                               {mu[1], kk[1], pp[1], cc[1], aa[1], dd[1], qq[1], gg[1]},
+                               {mu[2], kk[2], pp[2], cc[2], aa[2], dd[2], qq[2], gg[2]}};
   static float xlam[2 * nevmax + 1];
   xlam[1] = xlam[nevmax + 1] = -7.0f;  // row 1 is outside j1..j2 and stays
-  intensity_etas_ts_matrix(mu, kk, pp, cc, aa, dd, qq, gg, 2, 3, 2, backev, xlam);
+  intensity_etas_ts_matrix(sets, 2, 3, 2, backev, xlam);
   for (int s = 1; s <= 2; ++s) {
     auto term = [&](float tp, float r2, float dm) {
       const float esp2 = expf(dm * (gg[s] + gg[s]));
@@ -154,7 +157,7 @@ TEST(ModelIntensity, BatchedSpaceTimeColumns) {
     EXPECT_EQ(col[1], -7.0f);
   }
   // j1 = j2 = 1: the background alone.
-  intensity_etas_ts_matrix(mu, kk, pp, cc, aa, dd, qq, gg, 1, 1, 2, backev, xlam);
+  intensity_etas_ts_matrix(sets, 1, 1, 2, backev, xlam);
   EXPECT_EQ(bits(xlam[1]), bits(0.002f * 0.5f));
   EXPECT_EQ(bits(xlam[nevmax + 1]), bits(0.002f * 0.9f));
 }
@@ -163,8 +166,10 @@ TEST(ModelIntensity, BatchedTimeOnlyColumns) {
   three_events();
   const float mu[3] = {0, 0.5f, 0.9f}, kk[3] = {0, 0.3f, 0.1f}, pp[3] = {0, 1.2f, 1.05f};
   const float cc[3] = {0, 0.05f, 0.01f}, aa[3] = {0, 1.4f, 2.0f};
+  const etas_params sets[3] = {
+      {}, {mu[1], kk[1], pp[1], cc[1], aa[1]}, {mu[2], kk[2], pp[2], cc[2], aa[2]}};
   static float xlam[2 * nevmax + 1];
-  intensity_etas_t_matrix(mu, kk, pp, cc, aa, 1, 3, 2, xlam);
+  intensity_etas_t_matrix(sets, 1, 3, 2, xlam);
   for (int s = 1; s <= 2; ++s) {
     const float* col = xlam + (s - 1) * nevmax;
     float sum3 = 0.0f;
@@ -184,14 +189,14 @@ TEST(ModelIntensity, ExpectedNumber) {
   const float tstart = 1.5f, tend = 4.0f;
   for (int i = 1; i <= 3; ++i) dtend[i] = tend - cat.t[i];
   dtstart[1] = tstart - cat.t[1];
-  const float xpar[6] = {0, 0.2f, k, p, c, alpha};
+  const etas_params e{0.2f, k, p, c, alpha};
   float esp[nevmax + 1];
   float want = 0.0f;
   want += (expf(0.0f * alpha) / (p - 1.0f)) * (powf(0.5f + c, 1.0f - p) - powf(3.0f + c, 1.0f - p));
   want += (expf(1.0f * alpha) / (p - 1.0f)) * (powf(c, 1.0f - p) - powf(2.0f + c, 1.0f - p));
   want += (expf(0.5f * alpha) / (p - 1.0f)) * (powf(c, 1.0f - p) - powf(1.0f + c, 1.0f - p));
   const float tlength = tend - tstart;
-  EXPECT_EQ(bits(compute_expectedn(1, 2, xpar, tlength, esp)), bits(want * k + tlength * 0.2f));
+  EXPECT_EQ(bits(compute_expectedn(1, 2, e, tlength, esp)), bits(want * k + tlength * 0.2f));
   EXPECT_EQ(bits(esp[2]), bits(expf(1.0f * alpha)));
   // The integral of the intensity over (tstart, tend] by the midpoint rule
   // in u = ln(t - ti + c), where the Omori term is smooth.
@@ -207,10 +212,10 @@ TEST(ModelIntensity, ExpectedNumber) {
   };
   const double integral = 0.2 * (tend - tstart) + omori_integral(tstart, tend, 1.0, 0.0) +
                           omori_integral(2.0, tend, 2.0, 1.0) + omori_integral(3.0, tend, 3.0, 0.5);
-  EXPECT_NEAR(compute_expectedn(1, 2, xpar, tlength, esp), integral, rel * integral);
+  EXPECT_NEAR(compute_expectedn(1, 2, e, tlength, esp), integral, rel * integral);
   // No events, or no triggering: the background alone.
-  EXPECT_EQ(compute_expectedn(0, 0, xpar, tlength, esp), tlength * 0.2f);
-  const float nok[6] = {0, 0.2f, 0.0f, p, c, alpha};
+  EXPECT_EQ(compute_expectedn(0, 0, e, tlength, esp), tlength * 0.2f);
+  const etas_params nok{0.2f, 0.0f, p, c, alpha};
   EXPECT_EQ(compute_expectedn(1, 2, nok, tlength, esp), tlength * 0.2f);
 }
 

@@ -52,9 +52,9 @@ TEST(ModelLoglik, TimeOnlyByHand) {
   tpair[pair_index(3, 1)] = 2.0f;
   tpair[pair_index(3, 2)] = 1.0f;
   const float mu = 0.2f, k = 0.3f, p = 1.1f, c = 0.02f, alpha = 1.5f;
-  const float xpar[6] = {0, mu, k, p, c, alpha};
+  const etas_params e{mu, k, p, c, alpha};
   float esp[nevmax + 1];
-  const float expn_want = compute_expectedn(1, 2, xpar, 2.5f, esp);
+  const float expn_want = compute_expectedn(1, 2, e, 2.5f, esp);
   const float e1 = expf(0.5f * alpha), e2 = expf(0.0f * alpha);
   const float s2 = 0.0f + powf(1.0f + c, -p) * e1;
   float s3 = 0.0f;
@@ -64,7 +64,7 @@ TEST(ModelLoglik, TimeOnlyByHand) {
   s += logf(s2 * k + mu);
   s += logf(s3 * k + mu);
   float expn, loglik;
-  fitscore_tm(0, 1, 2, xpar, 2.5f, expn, loglik);
+  fitscore_tm(0, 1, 2, e, 2.5f, expn, loglik);
   EXPECT_EQ(bits(expn), bits(expn_want));
   EXPECT_EQ(bits(loglik), bits(s - expn_want));
   // The float sums above pin the order of the terms; the same
@@ -87,12 +87,12 @@ TEST(ModelLoglik, TimeOnlyByHand) {
 
   // Without learning events the first target event has the background alone.
   dtstart[1] = 0.0f;
-  const float expn0 = compute_expectedn(0, 3, xpar, 2.5f, esp);
+  const float expn0 = compute_expectedn(0, 3, e, 2.5f, esp);
   float s0 = 0.0f;
   s0 += logf(0.0f * k + mu);
   s0 += logf(s2 * k + mu);
   s0 += logf(s3 * k + mu);
-  fitscore_tm(0, 0, 3, xpar, 2.5f, expn, loglik);
+  fitscore_tm(0, 0, 3, e, 2.5f, expn, loglik);
   EXPECT_EQ(bits(loglik), bits(s0 - expn0));
 }
 
@@ -102,21 +102,20 @@ TEST(ModelLoglik, SpaceTimeSkipsEventsWithoutIntensity) {
   regular_catalogue(3, 0);
   backev[1] = 0.0f;
   dmag[2] = 0.4f;
-  const float xpar[9] = {0, 0.5f, 0.2f, 1.1f, 0.01f, 1.3f, 0.9f, 1.7f, 0.6f};
-  const float mu[2] = {0, xpar[1]}, k[2] = {0, xpar[2]}, p[2] = {0, xpar[3]}, c[2] = {0, xpar[4]};
-  const float a[2] = {0, xpar[5]}, d[2] = {0, xpar[6]}, q[2] = {0, xpar[7]}, g[2] = {0, xpar[8]};
+  const etas_params e{0.5f, 0.2f, 1.1f, 0.01f, 1.3f, 0.9f, 1.7f, 0.6f};
+  const etas_params one[2] = {{}, e};
   // The intensities are checked against their formula in the intensity
   // tests; here the point is the skip and the order of the sum.
   static float lam[nevmax + 1];
-  intensity_etas_ts_matrix(mu, k, p, c, a, d, q, g, 1, 3, 1, backev, lam);
+  intensity_etas_ts_matrix(one, 1, 3, 1, backev, lam);
   ASSERT_EQ(lam[1], 0.0f);
   float esp[nevmax + 1];
-  const float expn_want = compute_expectedn(0, 3, xpar, 3.0f, esp);
+  const float expn_want = compute_expectedn(0, 3, e, 3.0f, esp);
   float s = 0.0f;
   s += logf(lam[2]);
   s += logf(lam[3]);
   float expn, loglik;
-  fitscore_tms(0, 0, 3, xpar, 3.0f, expn, loglik);
+  fitscore_tms(0, 0, 3, e, 3.0f, expn, loglik);
   EXPECT_EQ(bits(loglik), bits(s - expn_want));
 }
 
@@ -136,11 +135,12 @@ TEST(ModelLoglik, PoissonWindowBoundsAreStrict) {
   for (const row& r : rows) {
     regular_catalogue(r.ntarget + 2, 2);
     const float x[9] = {0, 1.0f, 0.0f, 1.1f, 0.01f, 1.0f, 1.0f, 1.5f, 0.5f};
+    const etas_params e = params_from_xpar(x, npar_space);
     float expn, loglik;
-    fitscore_tm(1, 2, r.ntarget, x, 16.0f, expn, loglik);
+    fitscore_tm(1, 2, r.ntarget, e, 16.0f, expn, loglik);
     ASSERT_EQ(expn, 16.0f);
     EXPECT_EQ(loglik, r.tm ? -16.0f : rejection) << "fitscore_tm ntarget " << r.ntarget;
-    fitscore_tms(1, 2, r.ntarget, x, 16.0f, expn, loglik);
+    fitscore_tms(1, 2, r.ntarget, e, 16.0f, expn, loglik);
     // Space-time intensity is mu * backev: log(0.001) per event.
     float want = 0.0f;
     for (int j = 0; j < r.ntarget; ++j) want += logf(0.001f * 1.0f);
@@ -168,10 +168,10 @@ score scored_by(scorer s, int iflag, int nlearn, int ntarget, const float* x, fl
   float expn = 0, loglik = 0, ex[2] = {0, 0}, ll[2] = {0, 0};
   switch (s) {
     case scorer::tm:
-      fitscore_tm(iflag, nlearn, ntarget, x, tlength, expn, loglik);
+      fitscore_tm(iflag, nlearn, ntarget, params_from_xpar(x, npar_time), tlength, expn, loglik);
       break;
     case scorer::tms:
-      fitscore_tms(iflag, nlearn, ntarget, x, tlength, expn, loglik);
+      fitscore_tms(iflag, nlearn, ntarget, params_from_xpar(x, npar_space), tlength, expn, loglik);
       break;
     case scorer::tm_mpi:
       fitscore_tm_mpi(iflag, nlearn, ntarget, x, tlength, 1, ex, ll);
@@ -273,7 +273,7 @@ TEST_F(RealWindow, TimeOnlyAgreesWithDoublePrecision) {
   }
   const double ref = slog - integ;
   float expn, loglik;
-  fitscore_tm(0, nl, nt, good, w_.tend - w_.tstart, expn, loglik);
+  fitscore_tm(0, nl, nt, params_from_xpar(good, npar_time), w_.tend - w_.tstart, expn, loglik);
   EXPECT_NEAR(expn, integ, 1e-5 * std::fabs(integ));
   EXPECT_NEAR(loglik, ref, 1e-5 * std::fabs(ref)) << "events " << ntot;
   // The batched routine gives the very same number for a vector it scores.
@@ -299,7 +299,7 @@ TEST_F(RealWindow, SpaceTimeAgreesWithDoublePrecision) {
     slog += std::log(mu * backev[j] + k * lam);
   }
   float expn, loglik;
-  fitscore_tms(0, nl, nt, good, w_.tend - w_.tstart, expn, loglik);
+  fitscore_tms(0, nl, nt, params_from_xpar(good, npar_space), w_.tend - w_.tstart, expn, loglik);
   const double ref = slog - expn;
   EXPECT_NEAR(loglik, ref, 1e-5 * std::fabs(ref));
   float ex[2], ll[2];
@@ -360,11 +360,11 @@ TEST(ModelProb, TriggeringShareAtTargetRows) {
   dmag[1] = 1.0f;
   float r[nevmax + 1];
   for (float& x : r) x = 7.0f;
-  prob_etas_tms_mpi(1, 3, 0.4f, 0.2f, 1.1f, 0.01f, 1.3f, 0.9f, 1.7f, 0.6f, r);
-  const float mu[2] = {0, 0.4f}, k[2] = {0, 0.2f}, p[2] = {0, 1.1f}, c[2] = {0, 0.01f};
-  const float a[2] = {0, 1.3f}, d[2] = {0, 0.9f}, q[2] = {0, 1.7f}, g[2] = {0, 0.6f};
+  const etas_params e{0.4f, 0.2f, 1.1f, 0.01f, 1.3f, 0.9f, 1.7f, 0.6f};
+  prob_etas_tms_mpi(1, 3, e, r);
+  const etas_params one[2] = {{}, e};
   static float lam[nevmax + 1];
-  intensity_etas_ts_matrix(mu, k, p, c, a, d, q, g, 2, 4, 1, backev, lam);
+  intensity_etas_ts_matrix(one, 2, 4, 1, backev, lam);
   EXPECT_EQ(r[1], 7.0f);
   EXPECT_EQ(r[5], 7.0f);
   EXPECT_EQ(r[2], 1.0f);
@@ -375,7 +375,7 @@ TEST(ModelProb, TriggeringShareAtTargetRows) {
   // One target event, nothing earlier, outside the grid: 0/0 stays NaN.
   regular_catalogue(1, 0);
   backev[1] = 0.0f;
-  prob_etas_tms_mpi(0, 1, 0.4f, 0.2f, 1.1f, 0.01f, 1.3f, 0.9f, 1.7f, 0.6f, r);
+  prob_etas_tms_mpi(0, 1, e, r);
   EXPECT_TRUE(std::isnan(r[1]));
 }
 

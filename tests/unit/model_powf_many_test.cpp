@@ -1,29 +1,21 @@
 // The vector power returns the C library's powf bit for bit, on every path
-// the processor allows (sixteen or eight lanes, or powf itself).
+// the processor allows (sixteen or eight lanes, or powf itself); a path the
+// processor does not have is reported as skipped, with the reason.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <vector>
 
 #include "etas.h"
 #include "powf_many.h"
+#include "test_text.h"
 
 namespace {
 
-uint32_t bits(float x) {
-  uint32_t b;
-  std::memcpy(&b, &x, 4);
-  return b;
-}
-
-float from_bits(uint32_t b) {
-  float x;
-  std::memcpy(&x, &b, 4);
-  return x;
-}
+using testtext::bits;
+using testtext::from_bits;
 
 // Times from 1e-5 to 1e5 days (log-uniform, bit patterns spread over the
 // range) and squared distances of the same span, then the edges: zeros,
@@ -94,12 +86,24 @@ struct path_case {
   powf_path path;
   const char* name;
 };
-const path_case paths[] = {
-    {powf_path::automatic, "automatic"}, {powf_path::eight, "eight"}, {powf_path::plain, "plain"}};
+const path_case paths[] = {{powf_path::automatic, "automatic"},
+                           {powf_path::sixteen, "sixteen"},
+                           {powf_path::eight, "eight"},
+                           {powf_path::plain, "plain"}};
+
+void PrintTo(const path_case& p, std::ostream* os) { *os << p.name; }
+
+const char* needs(powf_path path) {
+  return path == powf_path::sixteen ? "AVX-512" : "AVX2 and FMA";
+}
 
 class PowfMany : public testing::TestWithParam<path_case> {
  protected:
-  void SetUp() override { powf_many_use(GetParam().path); }
+  void SetUp() override {
+    if (!powf_many_use(GetParam().path))
+      GTEST_SKIP() << "processor: the " << GetParam().name
+                   << " path cannot run here, this processor has no " << needs(GetParam().path);
+  }
   void TearDown() override { powf_many_use(powf_path::automatic); }
 };
 
@@ -152,6 +156,19 @@ TEST(PowfManyPath, PlainIsNeverTheVectorUnit) {
   EXPECT_EQ(powf_many_vector(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"));
 }
 
+// A path the processor lacks is refused and the path in use is kept.
+TEST(PowfManyPath, PathsFollowTheProcessor) {
+  const bool unit = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  const bool wide = unit && __builtin_cpu_supports("avx512f");
+  EXPECT_TRUE(powf_path_available(powf_path::plain));
+  EXPECT_EQ(powf_path_available(powf_path::eight), unit);
+  EXPECT_EQ(powf_path_available(powf_path::sixteen), wide);
+  ASSERT_TRUE(powf_many_use(powf_path::plain));
+  EXPECT_EQ(powf_many_use(powf_path::sixteen), wide);
+  EXPECT_EQ(powf_many_vector(), wide);
+  powf_many_use(powf_path::automatic);
+}
+
 // An intensity over a few hundred rows gives the same bits on the vector
 // path as with powf for every pair.
 TEST(PowfManyPath, IntensityIsTheSameOnEveryPath) {
@@ -162,11 +179,11 @@ TEST(PowfManyPath, IntensityIsTheSameOnEveryPath) {
   }
   std::vector<uint32_t> want;
   for (const path_case& pc : paths) {
-    powf_many_use(pc.path);
+    if (!powf_many_use(pc.path)) continue;  // (reported by PowfMany)
     std::vector<uint32_t> got;
     for (float tt : {0.5f, 10.0f, 333.3f, 1500.0f, 2100.0f})
-      got.push_back(
-          bits(intensity_trigg_etas_t(cat.t, tt, 0.02f, 1.1f, 0.01f, 1.5f, cat.xmag, 2.0f)));
+      got.push_back(bits(
+          intensity_trigg_etas_t(cat.t, tt, {0.0f, 0.02f, 1.1f, 0.01f, 1.5f}, cat.xmag, 2.0f)));
     if (want.empty()) want = got;
     EXPECT_EQ(got, want) << pc.name;
   }

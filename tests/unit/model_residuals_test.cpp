@@ -32,25 +32,25 @@ TEST(ModelResiduals, SmallCatalogueByHand) {
   const float m[6] = {0, 3.0f, 4.2f, 3.5f, 3.1f, 3.8f};
   const float tstart = 4.0f, mag0 = 3.0f;
   small_catalogue(2, 5, t, m, tstart, mag0);
-  const float xpar[6] = {0, 0.2f, 0.05f, 1.15f, 0.01f, 1.3f};
+  const etas_params e{0.2f, 0.05f, 1.15f, 0.01f, 1.3f};
   std::vector<float> tau(nevmax + 1, -7.0f);
-  compute_residuals(2, 3, xpar, tstart, tau.data());
+  compute_residuals(2, 3, e, tstart, tau.data());
   EXPECT_EQ(tau[1], -7.0f);  // learning rows are not written
   EXPECT_EQ(tau[2], -7.0f);
   EXPECT_EQ(tau[6], -7.0f);  // nor rows beyond ntot
 
   auto integral = [&](int i, double from, double to) {  // rate of event i over (from, to)
-    const double k = xpar[2], p = xpar[3], c = xpar[4], a = xpar[5];
-    const double e = k * std::exp(a * (m[i] - mag0));
-    return e / (p - 1) * (std::pow(from - t[i] + c, 1 - p) - std::pow(to - t[i] + c, 1 - p));
+    const double k = e.k, p = e.p, c = e.c, a = e.alpha;
+    const double ek = k * std::exp(a * (m[i] - mag0));
+    return ek / (p - 1) * (std::pow(from - t[i] + c, 1 - p) - std::pow(to - t[i] + c, 1 - p));
   };
   for (int j = 3; j <= 5; ++j) {
-    double want = xpar[1] * (t[j] - tstart);
+    double want = e.mu * (t[j] - tstart);
     for (int i = 1; i < j; ++i) want += integral(i, std::max<double>(tstart, t[i]), t[j]);
     EXPECT_NEAR(tau[j], want, 2e-6 * want) << j;
   }
   // An earlier event at the same time contributes exactly 0.
-  const float xk0[6] = {0, 0.2f, 0.0f, 1.15f, 0.01f, 1.3f};
+  const etas_params xk0{0.2f, 0.0f, 1.15f, 0.01f, 1.3f};
   compute_residuals(2, 3, xk0, tstart, tau.data());
   for (int j = 3; j <= 5; ++j) EXPECT_EQ(tau[j], (t[j] - tstart) * 0.2f) << j;
   EXPECT_EQ(tau[4], tau[5]);
@@ -60,13 +60,13 @@ TEST(ModelResiduals, NoLearningEventsAndNoTargetEvents) {
   const float t[4] = {0, 0.5f, 2.0f, 2.5f};
   const float m[4] = {0, 4.0f, 3.2f, 3.6f};
   small_catalogue(0, 3, t, m, 0.0f, 3.0f);
-  const float xpar[6] = {0, 0.3f, 0.1f, 1.2f, 0.02f, 1.0f};
+  const etas_params e{0.3f, 0.1f, 1.2f, 0.02f, 1.0f};
   std::vector<float> tau(nevmax + 1, -7.0f);
-  compute_residuals(0, 3, xpar, 0.0f, tau.data());
+  compute_residuals(0, 3, e, 0.0f, tau.data());
   EXPECT_EQ(tau[1], 0.3f * 0.5f);
   EXPECT_GT(tau[2], 0.3f * 2.0f);
   std::vector<float> untouched(nevmax + 1, -7.0f);
-  compute_residuals(3, 0, xpar, 3.0f, untouched.data());
+  compute_residuals(3, 0, e, 3.0f, untouched.data());
   for (int i = 0; i <= 4; ++i) EXPECT_EQ(untouched[i], -7.0f);
 }
 
@@ -80,11 +80,11 @@ TEST(ModelResiduals, RealSequenceFollowsTheCompensatorAndEndsBelowTheExpectedNum
   ASSERT_GT(w.nlearn, 20);
   ASSERT_GT(w.ntarget, 100);
   const int ntot = w.nlearn + w.ntarget;
-  const float xpar[6] = {0, 2.0f, 0.03f, 1.1f, 0.01f, 1.5f};
+  const etas_params e{2.0f, 0.03f, 1.1f, 0.01f, 1.5f};
   std::vector<float> tau(nevmax + 1, 0.0f);
-  compute_residuals(w.nlearn, w.ntarget, xpar, tstart, tau.data());
+  compute_residuals(w.nlearn, w.ntarget, e, tstart, tau.data());
 
-  const double mu = xpar[1], k = xpar[2], p = xpar[3], c = xpar[4], a = xpar[5];
+  const double mu = e.mu, k = e.k, p = e.p, c = e.c, a = e.alpha;
   for (int j = w.nlearn + 1; j <= ntot; ++j) {
     if (j > w.nlearn + 1) {
       EXPECT_GE(tau[j], tau[j - 1]) << j;
@@ -93,14 +93,14 @@ TEST(ModelResiduals, RealSequenceFollowsTheCompensatorAndEndsBelowTheExpectedNum
     double want = mu * (cat.t[j] - tstart);
     for (int i = 1; i < j; ++i) {
       const double from = std::max<double>(tstart, cat.t[i]);
-      const double e = k * std::exp(a * (cat.xmag[i] - 2.5));
-      want += e / (p - 1) *
+      const double ek = k * std::exp(a * (cat.xmag[i] - 2.5));
+      want += ek / (p - 1) *
               (std::pow(from - cat.t[i] + c, 1 - p) - std::pow(cat.t[j] - cat.t[i] + c, 1 - p));
     }
     EXPECT_NEAR(tau[j], want, 2e-4 * want) << j;
   }
   std::vector<float> esp(nevmax + 1);
-  const float expn = compute_expectedn(w.nlearn, w.ntarget, xpar, tend - tstart, esp.data());
+  const float expn = compute_expectedn(w.nlearn, w.ntarget, e, tend - tstart, esp.data());
   EXPECT_LE(tau[ntot], expn * (1 + 1e-5f));
 }
 

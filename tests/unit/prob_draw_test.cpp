@@ -63,12 +63,12 @@ int walk(int i, float u) {
 TEST(ProbDraw, OneDrawPerTargetRowInRowOrderWalkingNearestFirst) {
   load(times, mags);
   const int nlearn = 2, ntarget = 5;
-  comp_prob_father_etas_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, probft.data());
+  comp_prob_father_etas_tm(nlearn, ntarget, {mu, k, p, c, alpha}, mag0, probft.data());
   setall(12345, 67890);
   const std::vector<float> u = uniforms(ntarget + 1);
   setall(12345, 67890);
   std::fill(father_, father_ + nevmax + 1, -1);
-  parentdraw_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, probft.data(), father_, rho_);
+  parentdraw_tm(nlearn, ntarget, {mu, k, p, c, alpha}, mag0, probft.data(), father_, rho_);
   // Exactly ntarget numbers were drawn.
   EXPECT_EQ(ranf(), u[ntarget + 1]);
   for (int i = 1; i <= nevmax; ++i) {
@@ -87,7 +87,7 @@ TEST(ProbDraw, NoTargetRowDrawsNothing) {
   const float first = ranf();
   setall(11, 22);
   std::fill(father_, father_ + nevmax + 1, -1);
-  parentdraw_tms(7, 0, mu, k, p, c, alpha, d, q, gam, mag0, probft.data(), father_, rho_);
+  parentdraw_tms(7, 0, {mu, k, p, c, alpha, d, q, gam}, mag0, probft.data(), father_, rho_);
   EXPECT_EQ(ranf(), first);
   for (int i = 1; i <= nevmax; ++i) ASSERT_EQ(father_[i], 0);
 }
@@ -95,11 +95,11 @@ TEST(ProbDraw, NoTargetRowDrawsNothing) {
 TEST(ProbDraw, UndefinedRhoIsBackgroundAndStillConsumesItsDraw) {
   // mu = 0 with the first row as a target: rho(1) = 0/0.
   load(times, mags);
-  comp_prob_father_etas_tm(0, 3, 0.0f, k, p, c, alpha, mag0, probft.data());
+  comp_prob_father_etas_tm(0, 3, {0.0f, k, p, c, alpha}, mag0, probft.data());
   setall(5, 6);
   const std::vector<float> u = uniforms(3);
   setall(5, 6);
-  parentdraw_tm(0, 3, 0.0f, k, p, c, alpha, mag0, probft.data(), father_, rho_);
+  parentdraw_tm(0, 3, {0.0f, k, p, c, alpha}, mag0, probft.data(), father_, rho_);
   ASSERT_TRUE(std::isnan(rho_[1]));
   EXPECT_EQ(father_[1], 0);
   // With mu = 0 row 2 is certainly triggered, by row 1.
@@ -109,12 +109,12 @@ TEST(ProbDraw, UndefinedRhoIsBackgroundAndStillConsumesItsDraw) {
 
 TEST(ProbDraw, WalksPastTheLastProbabilityEndAtRowOne) {
   load(times, mags);
-  comp_prob_father_etas_tm(2, 5, mu, k, p, c, alpha, mag0, probft.data());
+  comp_prob_father_etas_tm(2, 5, {mu, k, p, c, alpha}, mag0, probft.data());
   std::vector<float> kept = probft;
   std::fill(probft.begin(), probft.end(), 0.0f);
   setall(3, 4);
   for (int n = 0; n < 200; ++n) {
-    parentdraw_tm(2, 5, mu, k, p, c, alpha, mag0, probft.data(), father_, rho_);
+    parentdraw_tm(2, 5, {mu, k, p, c, alpha}, mag0, probft.data(), father_, rho_);
     for (int i = 3; i <= 7; ++i) ASSERT_TRUE(father_[i] == 0 || father_[i] == 1) << i;
   }
   probft = kept;
@@ -133,7 +133,7 @@ TEST(ProbDraw, FrequenciesFollowTheProbabilities) {
     backrate[i] = mu * backev[i];
     cell[i] = 1;
   }
-  comp_prob_father_etas_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gam, mag0, backrate, cell,
+  comp_prob_father_etas_tms(nlearn, ntarget, {mu, k, p, c, alpha, d, q, gam}, mag0, backrate, cell,
                             probft.data());
   setall(777, 888);
   const int ndraw = 40000;
@@ -142,7 +142,7 @@ TEST(ProbDraw, FrequenciesFollowTheProbabilities) {
   std::vector<int> fathers_first;
   bool differ = false;
   for (int n = 0; n < ndraw; ++n) {
-    parentdraw_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gam, mag0, probft.data(), father_,
+    parentdraw_tms(nlearn, ntarget, {mu, k, p, c, alpha, d, q, gam}, mag0, probft.data(), father_,
                    rho_);
     std::vector<int> f(father_ + nlearn + 1, father_ + ntot + 1);
     if (n == 0) {

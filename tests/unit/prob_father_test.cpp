@@ -77,8 +77,8 @@ TEST(ProbTimeOnly, RhoAndFatherProbabilitiesFollowTheModel) {
   std::fill(rho, rho + nevmax + 1, sentinel);
   std::vector<float> probft(40, sentinel);
   const int nlearn = 2, ntarget = 3;
-  prob_etas_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, rho);
-  comp_prob_father_etas_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, probft.data());
+  prob_etas_tm(nlearn, ntarget, {mu, k, p, c, alpha}, mag0, rho);
+  comp_prob_father_etas_tm(nlearn, ntarget, {mu, k, p, c, alpha}, mag0, probft.data());
   for (int i = 1; i <= nevmax; ++i) {
     if (i <= nlearn || i > nlearn + ntarget) {
       ASSERT_EQ(rho[i], 0.0f) << i;
@@ -111,8 +111,8 @@ TEST(ProbTimeOnly, TiedTimeCountsInTheFatherNumeratorOnly) {
   load(tiny{3, {1.0f, 2.0f, 2.0f}, {4.0f, 4.5f, 3.3f}});
   static float rho[nevmax + 1];
   std::vector<float> probft(10, 0.0f);
-  prob_etas_tm(2, 1, mu, k, p, c, alpha, mag0, rho);
-  comp_prob_father_etas_tm(2, 1, mu, k, p, c, alpha, mag0, probft.data());
+  prob_etas_tm(2, 1, {mu, k, p, c, alpha}, mag0, rho);
+  comp_prob_father_etas_tm(2, 1, {mu, k, p, c, alpha}, mag0, probft.data());
   const double lambda = mu + omori(3, 1);
   expect_close(rho[3], omori(3, 1) / lambda, "rho", 3);
   expect_close(probft[pair_index(3, 2)], omori(3, 2) / lambda, "tied", 3, 2);
@@ -125,8 +125,8 @@ TEST(ProbTimeOnly, NoTargetRowsLeavesEverythingZeroOrUntouched) {
   static float rho[nevmax + 1];
   std::fill(rho, rho + nevmax + 1, sentinel);
   std::vector<float> probft(40, sentinel);
-  prob_etas_tm(5, 0, mu, k, p, c, alpha, mag0, rho);
-  comp_prob_father_etas_tm(5, 0, mu, k, p, c, alpha, mag0, probft.data());
+  prob_etas_tm(5, 0, {mu, k, p, c, alpha}, mag0, rho);
+  comp_prob_father_etas_tm(5, 0, {mu, k, p, c, alpha}, mag0, probft.data());
   for (int i = 1; i <= nevmax; ++i) ASSERT_EQ(rho[i], 0.0f);
   for (float f : probft) EXPECT_EQ(f, sentinel);
 }
@@ -135,7 +135,7 @@ TEST(ProbTimeOnly, ZeroTotalIntensityGivesNotANumber) {
   // mu = 0 and the first row as a target: 0/0.
   load(five);
   static float rho[nevmax + 1];
-  prob_etas_tm(0, 2, 0.0f, k, p, c, alpha, mag0, rho);
+  prob_etas_tm(0, 2, {0.0f, k, p, c, alpha}, mag0, rho);
   EXPECT_TRUE(std::isnan(rho[1]));
   expect_close(rho[2], 1.0, "rho", 2);
 }
@@ -154,8 +154,8 @@ TEST(ProbSpaceTime, RhoAndFatherProbabilitiesFollowTheModel) {
     cell[i] = 1;
   }
   std::vector<float> probft(40, sentinel);
-  prob_etas_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gam, mag0, rho);
-  comp_prob_father_etas_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gam, mag0, backrate, cell,
+  prob_etas_tms(nlearn, ntarget, {mu, k, p, c, alpha, d, q, gam}, mag0, rho);
+  comp_prob_father_etas_tms(nlearn, ntarget, {mu, k, p, c, alpha, d, q, gam}, mag0, backrate, cell,
                             probft.data());
   std::vector<bool> written(40, false);
   for (int i = 1; i <= nevmax; ++i) {
@@ -182,8 +182,8 @@ TEST(ProbSpaceTime, RhoAndFatherProbabilitiesFollowTheModel) {
   }
   // mu is not read: the background comes in through backrate alone.
   std::vector<float> again(40, sentinel);
-  comp_prob_father_etas_tms(nlearn, ntarget, 99.0f, k, p, c, alpha, d, q, gam, mag0, backrate, cell,
-                            again.data());
+  comp_prob_father_etas_tms(nlearn, ntarget, {99.0f, k, p, c, alpha, d, q, gam}, mag0, backrate,
+                            cell, again.data());
   EXPECT_EQ(again, probft);
 }
 
@@ -202,14 +202,14 @@ TEST(ProbBits, FatherProbabilitiesKeepTheirOrderOfOperations) {
     cell[i] = 1;
   }
   std::vector<float> tm(40, 0.0f), tms(40, 0.0f);
-  comp_prob_father_etas_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, tm.data());
-  comp_prob_father_etas_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gam, mag0, backrate, cell,
+  comp_prob_father_etas_tm(nlearn, ntarget, {mu, k, p, c, alpha}, mag0, tm.data());
+  comp_prob_father_etas_tms(nlearn, ntarget, {mu, k, p, c, alpha, d, q, gam}, mag0, backrate, cell,
                             tms.data());
   for (int n = 1; n <= 5; ++n) esp2[n] = expf((cat.xmag[n] - mag0) * (gam + gam));
   calc_cdq(5, q, d, esp2, cdq);
   for (int i = nlearn + 1; i <= 5; ++i) {
-    const float lt = intensity_etas_t(cat.t, cat.t[i], mu, k, p, c, alpha, cat.xmag, mag0);
-    const float ls = intensity_etas_ts(i, k, p, c, alpha, d, q, gam, mag0, backrate);
+    const float lt = intensity_etas_t(cat.t, cat.t[i], {mu, k, p, c, alpha}, cat.xmag, mag0);
+    const float ls = intensity_etas_ts(i, {mu, k, p, c, alpha, d, q, gam}, mag0, backrate);
     // Whatever the order, a row's father shares and its background share
     // add up to one.
     double sum_t = mu / double(lt), sum_s = backrate[i] / double(ls);
@@ -241,8 +241,8 @@ TEST(ProbSpaceTime, OutsideTheGridRhoIsOneAndTinyFatherRatesAreCleared) {
   std::fill(backrate, backrate + nevmax + 1, 0.0f);
   std::fill(cell, cell + nevmax + 1, 0);
   std::vector<float> probft(10, sentinel);
-  prob_etas_tms(2, 1, mu, k, p, c, alpha, d, q, gam, mag0, rho);
-  comp_prob_father_etas_tms(2, 1, mu, k, p, c, alpha, d, q, gam, mag0, backrate, cell,
+  prob_etas_tms(2, 1, {mu, k, p, c, alpha, d, q, gam}, mag0, rho);
+  comp_prob_father_etas_tms(2, 1, {mu, k, p, c, alpha, d, q, gam}, mag0, backrate, cell,
                             probft.data());
   EXPECT_EQ(rho[3], 1.0f);
   ASSERT_LT(omori(3, 1) * kernel(3, 1), 1e-8);
@@ -254,7 +254,7 @@ TEST(ProbSpaceTime, OutsideTheGridRhoIsOneAndTinyFatherRatesAreCleared) {
 
   // Inside the grid the same pair is kept.
   cell[3] = 1;
-  comp_prob_father_etas_tms(2, 1, mu, k, p, c, alpha, d, q, gam, mag0, backrate, cell,
+  comp_prob_father_etas_tms(2, 1, {mu, k, p, c, alpha, d, q, gam}, mag0, backrate, cell,
                             probft.data());
   EXPECT_GT(probft[pair_index(3, 1)], 0.0f);
 }
@@ -277,15 +277,15 @@ TEST(ProbOnePass, FatherAndTriggeringProbabilitiesOfOnePass) {
     cell[i] = i % 2;
   }
   std::vector<float> pf_a(40, sentinel), pf_b(40, sentinel);
-  prob_etas_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, rho_a);
-  comp_prob_father_etas_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, pf_a.data());
-  father_probs_etas_tm(nlearn, ntarget, mu, k, p, c, alpha, mag0, pf_b.data(), rho_b);
+  prob_etas_tm(nlearn, ntarget, {mu, k, p, c, alpha}, mag0, rho_a);
+  comp_prob_father_etas_tm(nlearn, ntarget, {mu, k, p, c, alpha}, mag0, pf_a.data());
+  father_probs_etas_tm(nlearn, ntarget, {mu, k, p, c, alpha}, mag0, pf_b.data(), rho_b);
   EXPECT_EQ(pf_a, pf_b);
   EXPECT_EQ(std::memcmp(rho_a, rho_b, sizeof rho_a), 0);
-  prob_etas_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gam, mag0, rho_a);
-  comp_prob_father_etas_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gam, mag0, backrate, cell,
+  prob_etas_tms(nlearn, ntarget, {mu, k, p, c, alpha, d, q, gam}, mag0, rho_a);
+  comp_prob_father_etas_tms(nlearn, ntarget, {mu, k, p, c, alpha, d, q, gam}, mag0, backrate, cell,
                             pf_a.data());
-  father_probs_etas_tms(nlearn, ntarget, mu, k, p, c, alpha, d, q, gam, mag0, backrate, cell,
+  father_probs_etas_tms(nlearn, ntarget, {mu, k, p, c, alpha, d, q, gam}, mag0, backrate, cell,
                         pf_b.data(), rho_b);
   EXPECT_EQ(pf_a, pf_b);
   EXPECT_EQ(std::memcmp(rho_a, rho_b, sizeof rho_a), 0);
@@ -307,7 +307,7 @@ TEST(ProbTimeOnly, EverySlotBeforeTheTargetCountsWhereverItSits) {
     cat.t[9] = oc.beyond;
     cat.xmag[9] = 4.0f;
     static float rho[nevmax + 1];
-    prob_etas_tm(1, 4, mu, k, p, c, alpha, mag0, rho);
+    prob_etas_tm(1, 4, {mu, k, p, c, alpha}, mag0, rho);
     for (int i = 2; i <= 5; ++i) {
       const double g = g_tm(i);
       expect_close(rho[i], g / (mu + g), "rho", i);

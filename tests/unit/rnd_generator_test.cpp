@@ -6,13 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "alias.h"
 #include "rnd.h"
 #include "shared.h"
+#include "test_files.h"
 
 namespace {
 
@@ -34,13 +33,6 @@ i64 modpow(i64 b, i64 e, i64 m) {
 i64 pow2k(i64 a, int k, i64 m) {
   for (int i = 0; i < k; ++i) a = a * a % m;
   return a;
-}
-
-std::string slurp_file(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 TEST(RndGenerator, ConstantsAreTheJumpMultipliers) {
@@ -272,7 +264,7 @@ TEST_F(RndFresh, GuardsWriteTheirMessagesAndStop) {
         },
         testing::ExitedWithCode(0), c.stop_text)
         << c.name;
-    EXPECT_EQ(slurp_file(path), c.stdout_text) << c.name;
+    EXPECT_EQ(testfiles::slurp(path), c.stdout_text) << c.name;
     std::remove(path.c_str());
   }
 }

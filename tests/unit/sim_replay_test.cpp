@@ -52,8 +52,7 @@ replayed replay(tape& u, int nlearn, int ncells, float tstart, float tend, const
     r.xlon[i] = cat.xlon[i];
   }
   auto lambda = [&](float tt) {
-    return intensity_etas_t(r.t.data(), tt, par.mu, par.k, par.p, par.c, par.alpha, r.xmag.data(),
-                            par.mag0);
+    return intensity_etas_t(r.t.data(), tt, par, r.xmag.data(), par.mag0);
   };
   const float rmax = 1000.0f;
   int i = nlearn + 1;

@@ -19,11 +19,19 @@ std::vector<float> table_storage() { return std::vector<float>(rdist_func_size, 
 inline float at(const std::vector<float>& f, int ir, int jm) {
   return f[static_cast<long>(jm - 1) * nrdist + ir];
 }
+// The parameter set of a kernel: d, q and gamma.
+etas_params kernel(float d, float q, float gamma) {
+  etas_params e;
+  e.d = d;
+  e.q = q;
+  e.gamma = gamma;
+  return e;
+}
 
 TEST(SimSpacefunc, TableHoldsTheNormalisedKernelOnItsRowsAndBinsOnly) {
   const float d = 0.9f, q = 1.7f, gam = 0.6f, mag0 = 2.5f, magmax = 7.0f;
   std::vector<float> f = table_storage();
-  assign_spacefunc(d, q, gam, 1000.0f, mag0, magmax, 0.1f, f.data());
+  assign_spacefunc(kernel(d, q, gam), 1000.0f, mag0, magmax, 0.1f, f.data());
   // 1001 rows (0..1000 km) and 46 bins (2.5..7.0); zero everywhere else.
   for (int jm = 1; jm <= nmagbin; ++jm)
     for (int ir = 1; ir <= nrdist; ++ir) {
@@ -42,7 +50,7 @@ TEST(SimSpacefunc, TableHoldsTheNormalisedKernelOnItsRowsAndBinsOnly) {
     }
   // A density per km^2: with a scale of 20 km, summed over rings of 1 km,
   // it integrates to 1 less the tail beyond 1000 km.
-  assign_spacefunc(20.0f, q, gam, 1000.0f, mag0, magmax, 0.1f, f.data());
+  assign_spacefunc(kernel(20.0f, q, gam), 1000.0f, mag0, magmax, 0.1f, f.data());
   double total = 0;
   for (int ir = 1; ir <= 1001; ++ir) total += 2 * 3.14159265 * (ir - 1) * at(f, ir, 1);
   EXPECT_NEAR(total, 1.0 - std::pow(400.0 / (1e6 + 400.0), q - 1.0), 0.005);
@@ -51,19 +59,19 @@ TEST(SimSpacefunc, TableHoldsTheNormalisedKernelOnItsRowsAndBinsOnly) {
 TEST(SimSpacefunc, BinCountsAndCapacities) {
   std::vector<float> f = table_storage();
   // magmax below mag0: one bin.
-  assign_spacefunc(1.0f, 1.5f, 0.5f, 1000.0f, 3.0f, 2.0f, 0.1f, f.data());
+  assign_spacefunc(kernel(1.0f, 1.5f, 0.5f), 1000.0f, 3.0f, 2.0f, 0.1f, f.data());
   EXPECT_GT(at(f, 1, 1), 0.0f);
   EXPECT_EQ(at(f, 1, 2), 0.0f);
   // Exactly 100 bins fit (2.0..11.9); 101 do not.
-  assign_spacefunc(1.0f, 1.5f, 0.5f, 20.0f, 2.0f, 11.9f, 0.1f, f.data());
+  assign_spacefunc(kernel(1.0f, 1.5f, 0.5f), 20.0f, 2.0f, 11.9f, 0.1f, f.data());
   EXPECT_GT(at(f, 1, 100), 0.0f);
   EXPECT_GT(at(f, 21, 1), 0.0f);
   EXPECT_EQ(at(f, 22, 1), 0.0f);
-  EXPECT_EXIT(assign_spacefunc(1.0f, 1.5f, 0.5f, 1000.0f, 2.0f, 12.0f, 0.1f, f.data()),
+  EXPECT_EXIT(assign_spacefunc(kernel(1.0f, 1.5f, 0.5f), 1000.0f, 2.0f, 12.0f, 0.1f, f.data()),
               testing::ExitedWithCode(2), "need more than the 100 columns");
-  EXPECT_EXIT(assign_spacefunc(1.0f, 1.5f, 0.5f, 1000.0f, 2.0f, 3.0f, 0.0f, f.data()),
+  EXPECT_EXIT(assign_spacefunc(kernel(1.0f, 1.5f, 0.5f), 1000.0f, 2.0f, 3.0f, 0.0f, f.data()),
               testing::ExitedWithCode(2), "columns");
-  EXPECT_EXIT(assign_spacefunc(1.0f, 1.5f, 0.5f, 10000.0f, 2.0f, 3.0f, 0.1f, f.data()),
+  EXPECT_EXIT(assign_spacefunc(kernel(1.0f, 1.5f, 0.5f), 10000.0f, 2.0f, 3.0f, 0.1f, f.data()),
               testing::ExitedWithCode(2), "rows");
 }
 
@@ -182,7 +190,7 @@ TEST(SimRate, SubcellPathUpToRsubOnly) {
 
 TEST(SimRate, RealTableBeyondRmaxAddsNothing) {
   std::vector<float> f = table_storage();
-  assign_spacefunc(1.0f, 1.5f, 0.5f, 1000.0f, 3.0f, 5.0f, 0.1f, f.data());
+  assign_spacefunc(kernel(1.0f, 1.5f, 0.5f), 1000.0f, 3.0f, 5.0f, 0.1f, f.data());
   // 8.9 and 10.5 degrees of latitude: about 990 and 1170 km.
   load_grid({{8.9f, 10.5f}, {0.0f, 0.0f}, {0.0f, 0.0f}, {100.0f, 100.0f}});
   ASSERT_LE(rkm(0, 0, 8.9f, 0), 1000);

@@ -137,7 +137,8 @@ TEST_F(SpaceTime, EstimatedBackgroundMaps) {
         if (igr[i] > 0) amax = std::max(amax, grid.areacell[igr[i]]);
       for (int i = c.nlearn + 1; i <= ntot; ++i)
         if (igr[i] > 0) backev[i] = static_cast<float>(1.0 / c.ntarget / amax);
-      prob_etas_tms_mpi(c.nlearn, c.ntarget, 0.3f, 0.02f, 1.1f, 0.01f, 1.0f, 1.0f, 1.5f, 0.5f, rho);
+      prob_etas_tms_mpi(c.nlearn, c.ntarget, {0.3f, 0.02f, 1.1f, 0.01f, 1.0f, 1.0f, 1.5f, 0.5f},
+                        rho);
       compute_grid_background(rho, bandwidth.dp, c.nlearn, c.ntarget, c.ncells, c.tlength);
       float s = 0.0f;
       for (int k = 1; k <= c.ncells; ++k) s += grid.valcell[k];
