@@ -59,8 +59,7 @@ int read_history(const fitcheck_answers& a, bool rank0) {
     learning_variant v;
     v.screen_line = rank0;
     v.check_order = false;  // the pairs of the first catalogue check the history rows
-    nlearn = read_learning(w.catfile, w.itimeunit, w.year0, par.mag0, w.depthmax, w.tlearn,
-                           w.tstart, v, dep);
+    nlearn = read_learning(w, v, dep);
   }
   for (int i = 1; i <= nlearn; ++i) {
     dtend[i] = w.tend - cat.t[i];

@@ -73,18 +73,18 @@ float answer_param(std::string_view label, std::string_view name, float (*fix)(f
   return v;
 }
 
-void answer_time_params(float& mu, float& k, float& p, float& c, float& alpha) {
-  mu = answer_param("mu", "mu");
-  k = answer_param("k", "k");
-  p = fix_p(answer_param("p", "p"));
-  c = answer_param("c", "c");
-  alpha = answer_param("alpha", "alpha");
+void answer_time_params(etas_params& e) {
+  e.mu = answer_param("mu", "mu");
+  e.k = answer_param("k", "k");
+  e.p = fix_p(answer_param("p", "p"));
+  e.c = answer_param("c", "c");
+  e.alpha = answer_param("alpha", "alpha");
 }
 
-void answer_space_params(float& d, float& q, float& gamma) {
-  d = answer_param("d", "d");
-  q = answer_param("q", "q", fix_q);
-  gamma = answer_param("gamma", "gamma");
+void answer_space_params(etas_params& e) {
+  e.d = answer_param("d", "d");
+  e.q = answer_param("q", "q", fix_q);
+  e.gamma = answer_param("gamma", "gamma");
 }
 
 std::string param_limit(std::string_view name, float v) {
@@ -155,8 +155,8 @@ void check_date(int unit, const date_answer& d, std::string_view what) {
 }
 
 void answer_params(etas_params& e, bool spacetime) {
-  answer_time_params(e.mu, e.k, e.p, e.c, e.alpha);
-  if (spacetime) answer_space_params(e.d, e.q, e.gamma);
+  answer_time_params(e);
+  if (spacetime) answer_space_params(e);
 }
 
 date_answer read_date(int unit, std::string_view what, int itimeunit, int& year0, bool sets_year0) {
@@ -352,7 +352,7 @@ simulation_answers answer_simulation_params(bool sim_learning, bool spacetime,
       answer_fault(answers_unit, "the length of the simulated learning period is " +
                                      num(a.sim_learning_length) + "; it cannot be negative");
   }
-  answer_time_params(par.mu, par.k, par.p, par.c, par.alpha);
+  answer_time_params(par);
   if (spacetime) {
     par.d = answer_param("d", "d");
     par.q = fix_q(answer_param("q", "q", q_fixed_before_echo ? fix_q : nullptr));

@@ -36,12 +36,16 @@ std::string ask_text(std::string_view question, int width, int length, std::stri
 // characters, and echoes it under "(a30 a200)" after its label.
 std::string answer_text(std::string_view label, int length, std::string_view what);
 
-// The ETAS parameters as answered, each echoed "(a12 g15.4)" under its own
-// name: mu, k, p, c, alpha, with p made 1.000001 (fix_p) after its echo;
-// and the spatial d, q, gamma, with q made 1.001 (fix_q) before its echo.
+// The ETAS parameters as answered, into e, each echoed "(a12 g15.4)" under
+// its own name: mu, k, p, c, alpha, with p made 1.000001 (fix_p) after its
+// echo; and the spatial d, q, gamma, with q made 1.001 (fix_q) before its
+// echo.
 // Each stops at its answer when the model cannot take it (check_param).
-void answer_time_params(float& mu, float& k, float& p, float& c, float& alpha);
-void answer_space_params(float& d, float& q, float& gamma);
+void answer_time_params(etas_params& e);
+void answer_space_params(etas_params& e);
+// Both into one parameter set: the time parameters, then in the space-time
+// model the spatial ones.
+void answer_params(etas_params& e, bool spacetime);
 // One parameter read, passed through `fix` when given, echoed
 // "(a12 g15.4)" after `label`, its answered value checked (check_param)
 // under `name`.
@@ -62,10 +66,6 @@ void check_param(int unit, std::string_view name, float v);
 // can take (then every value between them is), and for mu an upper bound
 // above 0 (the likelihood rejects every point whose mu is not).
 void check_param_bounds(int unit, std::string_view name, float lo, float hi);
-
-// Both into one parameter set: the time parameters, then in the space-time
-// model the spatial ones.
-void answer_params(etas_params& e, bool spacetime);
 
 // A date answer: six free-format values (year, month, day, hour, minute as
 // integers, second as a real), converted to a time in the run's unit.

@@ -32,6 +32,11 @@ void assign_subcells(const float* ycell, const float* xcell, int ncells, float s
 // and `grid2` (read); callers pass the shared `igr` or an array of their own.
 void identify_cell(int ifirst, int ilast, int ncells, const float* xlon, const float* ylat,
                    int* icell);
-// Events nlearn+1..nlearn+ntarget of `cat` within dmax degrees of the grid.
-// Shared records: reads `cat` and `grid`.
+// EVENTS near the grid (fitscore_scan): the target events
+// nlearn+1..nlearn+ntarget of `cat` whose distance to the grid,
+// max(min over the cells of |lat - ycell|, min over the cells of
+// |lon - xcell|) in degrees (the nearest latitude and the nearest longitude
+// taken over all cells apart, not at one cell), is at most dmax; their rows,
+// ascending, into isel(1..nsel).  Its mirror select_grid_eqk (spare.h)
+// selects CELLS near the events.  Shared records: reads `cat` and `grid`.
 void select_eqk_grid(int nlearn, int ntarget, int ncells, float dmax, int& nsel, int* isel);

@@ -34,9 +34,11 @@ void assign_subcells_km(const float* ycell, const float* xcell, int ncells, floa
                         float* sublat, float* sublon, int& nband, int* nperband, int* iband,
                         int* ipos);
 
-// Cells 1..ncells whose centres lie within dmarg degrees of the bounding
-// box of the events 1..nlearn+ntarget of `cat`: nsel of them, numbers in
-// ascending order in isel(1..nsel).
+// CELLS near the events, the mirror of select_eqk_grid (grid.h), which
+// selects events near the grid: the cells 1..ncells whose centres lie in
+// the bounding box of all the events 1..nlearn+ntarget of `cat` (learning
+// events included), widened by dmarg degrees on every side; their numbers,
+// ascending, into isel(1..nsel).
 void select_grid_eqk(int nlearn, int ntarget, int ncells, float dmarg, int& nsel, int* isel);
 
 // Probability of at least k successes in n trials of probability p.

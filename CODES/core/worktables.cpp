@@ -94,12 +94,11 @@ void pairs_one_pass(int ntot) {
 }
 }  // namespace
 
-void step_w(const std::string& catfile, int itimeunit, int year0, float mag0, float depthmax,
-            float tlearn, float tstart, float tend, const step_w_variant& v, int& nlearn,
-            int& ntarget, int& ntot) {
+void step_w(const window_answers& w, const step_w_variant& v, int& nlearn, int& ntarget,
+            int& ntot) {
   if (v.screen) wfree(screen, "read LEARNING events");
-  read_cat(catfile, itimeunit, year0, mag0, depthmax, tlearn, tstart, nlearn, t1, ylat1, xlon1,
-           mag1, dep1);
+  read_cat(w.catfile, w.itimeunit, w.year0, w.mag0, w.depthmax, w.tlearn, w.tstart, nlearn, t1,
+           ylat1, xlon1, mag1, dep1);
   wfree(ilog, "ntot LEARNING", nlearn);
   if (v.learn_limit && nlearn > nevjob)
     too_many(v, more_than_job("the learning period", nlearn, nevjob));
@@ -107,8 +106,8 @@ void step_w(const std::string& catfile, int itimeunit, int year0, float mag0, fl
   for (int i = 1; i <= nlearn; ++i) copy_rows(i, i);
 
   if (v.screen) wfree(screen, "read TARGET events");
-  read_cat(catfile, itimeunit, year0, mag0, depthmax, tstart, tend, ntarget, t1, ylat1, xlon1, mag1,
-           dep1);
+  read_cat(w.catfile, w.itimeunit, w.year0, w.mag0, w.depthmax, w.tstart, w.tend, ntarget, t1,
+           ylat1, xlon1, mag1, dep1);
   wfree(ilog, "ntot TARGET", ntarget);
   ntot = nlearn + ntarget;
   if (ntot == 0)
@@ -121,18 +120,11 @@ void step_w(const std::string& catfile, int itimeunit, int year0, float mag0, fl
   for (int k = 1; k <= ntarget; ++k) copy_rows(k, nlearn + k);
 }
 
-void step_w(const window_answers& w, const step_w_variant& v, int& nlearn, int& ntarget,
-            int& ntot) {
-  step_w(w.catfile, w.itimeunit, w.year0, w.mag0, w.depthmax, w.tlearn, w.tstart, w.tend, v, nlearn,
-         ntarget, ntot);
-}
-
-int read_learning(const std::string& catfile, int itimeunit, int year0, float mag0, float depthmax,
-                  float tlearn, float tstart, const learning_variant& v, float* dep) {
+int read_learning(const window_answers& w, const learning_variant& v, float* dep) {
   if (v.screen_line) wfree(screen, "read LEARNING events");
   int nlearn = 0;
-  read_cat(catfile, itimeunit, year0, mag0, depthmax, tlearn, tstart, nlearn, t1, ylat1, xlon1,
-           mag1, dep1);
+  read_cat(w.catfile, w.itimeunit, w.year0, w.mag0, w.depthmax, w.tlearn, w.tstart, nlearn, t1,
+           ylat1, xlon1, mag1, dep1);
   wfree(ilog, v.log_label, nlearn);
   if (v.limit && nlearn > nevjob) {
     wfree(ilog, "too many events");

@@ -32,18 +32,15 @@ struct step_w_variant {
   bool message = true;       // write "too many events" to the log at the stop
 };
 
-// Step W.  Shared records: writes `cat` (rows 1..ntot), `wdates` and `date`
-// (through read_cat); reads `ilog`.
-void step_w(const std::string& catfile, int itimeunit, int year0, float mag0, float depthmax,
-            float tlearn, float tstart, float tend, const step_w_variant& v, int& nlearn,
-            int& ntarget, int& ntot);
-
-// The same on the window answers.
+// Step W on the window answers (catfile, itimeunit, year0, mag0, depthmax,
+// tlearn, tstart, tend).  Shared records: writes `cat` (rows 1..ntot),
+// `wdates` and `date` (through read_cat); reads `ilog`.
 void step_w(const window_answers& w, const step_w_variant& v, int& nlearn, int& ntarget, int& ntot);
 
 // The learning catalogue alone, for the programs that read no target
-// period (the forecast and simulating programs): the events of (tlearn,
-// tstart] into rows 1..nlearn of `cat` (rows above nlearn left as they
+// period (the forecast and simulating programs): the events of the
+// catalogue w.catfile (selected by w.itimeunit, w.year0, w.mag0 and
+// w.depthmax) in (w.tlearn, w.tstart] into rows 1..nlearn of `cat` (rows above nlearn left as they
 // were), their depths into dep[1..nlearn] when dep is given (the rows above
 // nlearn then set to 0: simulated events have no depth).  Writes
 // `log_label` and nlearn to the log, after the screen line "read LEARNING
@@ -58,8 +55,7 @@ struct learning_variant {
   bool check_order = true;  // false where the program's pair tables check it
 };
 // Shared records: writes `cat` (rows 1..nlearn) and `date`; reads `ilog`.
-int read_learning(const std::string& catfile, int itimeunit, int year0, float mag0, float depthmax,
-                  float tlearn, float tstart, const learning_variant& v, float* dep = nullptr);
+int read_learning(const window_answers& w, const learning_variant& v, float* dep = nullptr);
 
 // The stop for rows i > j of `cat` out of time order (t(i) < t(j)), after
 // the caller has written its log lines: a line on standard error naming the

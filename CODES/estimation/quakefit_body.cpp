@@ -171,11 +171,13 @@ void run_search(const quakefit_answers& a, bool multi, int nlearn, int ntarget, 
   open_unknown(par_etas_unit,
                multi ? numbered_name("PAR_ETAS", iproc + 1) : std::string("PAR_ETAS.txt"));
   const float tlength = a.w.tlength();
+  const vfsa_controls ctl{.Nrun = a.Nrun, .TMP = a.TMP, .tol = a.tol, .nm = a.nm};
+  const vfsa_results out{
+      .xopt = xopt, .flik = flik, .nexp = nexp, .tcur = tcur, .mu_xyoptv = mu_xyoptv};
   if (a.w.spacetime())
-    vfsa_tms(a.Nrun, a.TMP, a.tol, a.nm, nlearn, ntarget, ncells, tlength, xopt, flik, mu_xyoptv,
-             nexp, tcur);
+    vfsa_tms(ctl, nlearn, ntarget, ncells, tlength, out);
   else
-    vfsa_tm(a.Nrun, a.TMP, a.tol, a.nm, nlearn, ntarget, tlength, xopt, flik, nexp, tcur);
+    vfsa_tm(ctl, nlearn, ntarget, tlength, out);
   close_unit(par_etas_unit);
 }
 

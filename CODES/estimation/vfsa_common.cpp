@@ -173,8 +173,9 @@ void vfsa_temperature_step(vfsa_state& s, int nm) {
   progress_line(s);
 }
 
-void vfsa_search(const vfsa_problem& pb, int Nrun, float TMP, float tol, int nm, float* xopt,
-                 float* flik, float* nexp, float* tcur) {
+void vfsa_search(const vfsa_problem& pb, const vfsa_controls& ctl, const vfsa_results& out) {
+  const int Nrun = ctl.Nrun, nm = ctl.nm;
+  const float TMP = ctl.TMP, tol = ctl.tol;
   auto state = std::make_unique<vfsa_state>();
   vfsa_state& s = *state;
   s.pb = &pb;
@@ -221,10 +222,10 @@ void vfsa_search(const vfsa_problem& pb, int Nrun, float TMP, float tol, int nm,
         break;
       }
     }
-    for (int i = 1; i <= pb.D; ++i) xopt[(i - 1) * nrunmax + irun] = s.xbest[i];
-    flik[irun] = s.flik;
-    nexp[irun] = s.nexp;
-    tcur[irun] = s.T;
+    for (int i = 1; i <= pb.D; ++i) out.xopt[(i - 1) * nrunmax + irun] = s.xbest[i];
+    out.flik[irun] = s.flik;
+    out.nexp[irun] = s.nexp;
+    out.tcur[irun] = s.T;
     if (pb.hooks.run_end) pb.hooks.run_end(irun, s.xbest);
     write_record(s);
   }

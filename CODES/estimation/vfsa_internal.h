@@ -10,6 +10,7 @@
 #include <random>
 
 #include "shared.h"
+#include "simann.h"
 
 // Batched log-likelihood: xpar(i, s) is xpar[(s-1)*D + i]; expn(1..nset),
 // loglik(1..nset).  fitscore_tm_mpi and fitscore_tms_mpi have this shape.
@@ -83,10 +84,9 @@ void vfsa_start_attempt(vfsa_state& s);
 // One temperature step up to its progress line: the step_start hook, the
 // evaluation of the run best, nm sweeps, the progress line.
 void vfsa_temperature_step(vfsa_state& s, int nm);
-// The whole search: Nrun runs, one parameter record each on unit 21.
-// Result tables as in simann.h.
-void vfsa_search(const vfsa_problem& pb, int Nrun, float TMP, float tol, int nm, float* xopt,
-                 float* flik, float* nexp, float* tcur);
+// The whole search: ctl.Nrun runs, one parameter record each on unit 21,
+// into the result tables of out (simann.h; mu_xyoptv is the problem's).
+void vfsa_search(const vfsa_problem& pb, const vfsa_controls& ctl, const vfsa_results& out);
 
 // The space-time problem with its background hooks, bound to the given
 // tables (for benches that drive single steps).

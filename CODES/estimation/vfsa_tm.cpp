@@ -4,8 +4,8 @@
 #include "simann.h"
 #include "vfsa_internal.h"
 
-void vfsa_tm(int Nrun, float TMP, float tol, int nm, int nlearn, int ntarget, float tlength,
-             float* xopt, float* flik, float* nexp, float* tcur) {
+void vfsa_tm(const vfsa_controls& ctl, int nlearn, int ntarget, float tlength,
+             const vfsa_results& out) {
   vfsa_problem pb;
   pb.D = 5;
   pb.cool = 6.9913149f;  // 13.8*exp(-3.4/5) in single precision
@@ -14,5 +14,5 @@ void vfsa_tm(int Nrun, float TMP, float tol, int nm, int nlearn, int ntarget, fl
   pb.nlearn = nlearn;
   pb.ntarget = ntarget;
   pb.tlength = tlength;
-  vfsa_search(pb, Nrun, TMP, tol, nm, xopt, flik, nexp, tcur);
+  vfsa_search(pb, ctl, out);
 }

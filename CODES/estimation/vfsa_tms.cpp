@@ -110,8 +110,8 @@ vfsa_problem vfsa_tms_problem(int nlearn, int ntarget, int ncells, float tlength
   return pb;
 }
 
-void vfsa_tms(int Nrun, float TMP, float tol, int nm, int nlearn, int ntarget, int ncells,
-              float tlength, float* xopt, float* flik, float* mu_xyoptv, float* nexp, float* tcur) {
-  const vfsa_problem pb = vfsa_tms_problem(nlearn, ntarget, ncells, tlength, mu_xyoptv);
-  vfsa_search(pb, Nrun, TMP, tol, nm, xopt, flik, nexp, tcur);
+void vfsa_tms(const vfsa_controls& ctl, int nlearn, int ntarget, int ncells, float tlength,
+              const vfsa_results& out) {
+  const vfsa_problem pb = vfsa_tms_problem(nlearn, ntarget, ncells, tlength, out.mu_xyoptv);
+  vfsa_search(pb, ctl, out);
 }

@@ -62,6 +62,7 @@ void uniform_background() {
 }
 
 void answer_subcells(forecast_cells& g, float step) {
+  g.rsub = rsub_km;
   g.isub = ask_int("do you want subcells?", "isub");
   if (g.isub != 1) {
     g.nsub = 1;
@@ -113,11 +114,9 @@ void fill_magnitude_bins(int first, int last, bin_rule rule, int* nmg) {
 }
 
 void learning_phase_rate(bool spacetime, forecast_cells& g, int nlearn, float tlength,
-                         const float* ftime1, const int* nmg, const float* rdist_func,
-                         float* rate_for) {
+                         const float* ftime1, const int* nmg, float* rate_for) {
   if (spacetime) {
-    rate_etas_tms(0, nlearn, g.isub, 0, tlength, ftime1, nmg, g.ncells, g.nsub, rdist_func, rsub_km,
-                  rate_for);
+    rate_etas_tms(0, nlearn, g, 0, tlength, ftime1, nmg, rate_for);
     return;
   }
   g.ncells = 1;
@@ -127,12 +126,10 @@ void learning_phase_rate(bool spacetime, forecast_cells& g, int nlearn, float tl
 }
 
 void simulated_event_rate(bool spacetime, const forecast_cells& g, int nlearn, int nev,
-                          float tlength, const float* ftime2, const int* nmg,
-                          const float* rdist_func, float* rate) {
+                          float tlength, const float* ftime2, const int* nmg, float* rate) {
   if (spacetime) {
     for (int j = 1; j <= ncellmax; ++j) rate[j] = 0.0f;
-    rate_etas_tms(nlearn, nev - nlearn, g.isub, 1, tlength, ftime2, nmg, g.ncells, g.nsub,
-                  rdist_func, rsub_km, rate);
+    rate_etas_tms(nlearn, nev - nlearn, g, 1, tlength, ftime2, nmg, rate);
     return;
   }
   float s = 0.0f;

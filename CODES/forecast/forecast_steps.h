@@ -8,6 +8,7 @@
 #include <string>
 
 #include "frame.h"
+#include "spacefunc.h"
 
 // The kernel table of the forecasts: distances up to 1000 km, magnitude
 // bins of 0.1.
@@ -34,13 +35,6 @@ void open_forecast_files(const std::string& log, const std::string& answers);
 // w.tlearn, w.tstart, w.tend.  Returns whether a learning catalogue is read.
 bool answer_forecast_window(window_answers& w, bool echo_times);
 
-// The cells of the space-time forecast and how each is integrated.
-struct forecast_cells {
-  int ncells = 0;  // 1 in the time-only model once the learning-phase rate is formed
-  int isub = 0;    // 1: cells near an event are integrated over their sub-cells
-  int nsub = 1;    // sub-cells per cell
-};
-
 // read_grid into the shared grid records, then every slot of valcell
 // rescaled to valcell * mu / (sum of valcell over the cells), so that the
 // cells' background rates sum to mu.  Reads par.mu; writes grid, grid2.
@@ -52,7 +46,9 @@ void uniform_background();
 // The answer "do you want subcells?" and, for 1, the sub-cell side: the
 // sub-cells of every cell (gridsb) and their number per cell,
 // (step / subsize) rounded, squared.  Without sub-cells each cell is its
-// own sub-cell.  Reads grid; writes gridsb and g.isub, g.nsub.
+// own sub-cell.  Cells within 30 km of an event are the ones integrated
+// over their sub-cells.  Reads grid; writes gridsb and g.isub, g.nsub,
+// g.rsub.
 void answer_subcells(forecast_cells& g, float step);
 
 // Column of the kernel table (magnitude bin) of a magnitude.  The
@@ -68,19 +64,17 @@ void fill_magnitude_bins(int first, int last, bin_rule rule, int* nmg);
 
 // Learning-phase rate of every cell: the background in the window plus the
 // direct aftershocks ftime1 of the learning events rows 1..nlearn.
-// Space-time: rate_etas_tms over the cells (sub-cells within 30 km);
-// time-only: one cell, the sum of ftime1 plus mu * tlength (g.ncells
-// becomes 1).  Reads grid, gridsb, par (mu); writes rate_for.
+// Space-time: rate_etas_tms over the cells of g; time-only: one cell, the
+// sum of ftime1 plus mu * tlength (g.ncells becomes 1).  Reads grid,
+// gridsb, par (mu); writes rate_for.
 void learning_phase_rate(bool spacetime, forecast_cells& g, int nlearn, float tlength,
-                         const float* ftime1, const int* nmg, const float* rdist_func,
-                         float* rate_for);
+                         const float* ftime1, const int* nmg, float* rate_for);
 
 // Rate of one continuation, from its simulated rows nlearn + 1..nev: their
 // direct aftershocks ftime2 placed in the cells (space-time, rate cleared
 // first in every slot) or summed (time-only, rate(1)).
 void simulated_event_rate(bool spacetime, const forecast_cells& g, int nlearn, int nev,
-                          float tlength, const float* ftime2, const int* nmg,
-                          const float* rdist_func, float* rate);
+                          float tlength, const float* ftime2, const int* nmg, float* rate);
 
 // Gutenberg-Richter factor from mag0 to the forecast magnitude,
 // 10^(-bvalue * (mag0_for - mag0)) as exp(-(diff * bvalue) * ln 10), the

@@ -138,6 +138,7 @@ forecast_cells build_cells(const median_answers& m) {
   g.ncells = read_forecast_grid(gridfile, m.step);
   answer_subcells(g, m.step);
   assign_spacefunc(par, kernel_rmax_km, par.mag0, par.magmax, kernel_dm, rdist_func);
+  g.rdist_func = rdist_func;
   wfree(ilog, "sum_mu", cell_shares(g.ncells, pr, ralias, alt));
   return g;
 }
@@ -148,8 +149,7 @@ forecast_cells build_cells(const median_answers& m) {
 int read_learning_events(const median_answers& m) {
   if (!m.learn) return 0;
   const window_answers& w = m.w;
-  const int nlearn = read_learning(w.catfile, w.itimeunit, w.year0, w.mag0, w.depthmax, w.tlearn,
-                                   w.tstart, learning_variant{.log_label = "ntot LEARNING PHASE"});
+  const int nlearn = read_learning(w, learning_variant{.log_label = "ntot LEARNING PHASE"});
   fill_magnitude_bins(1, nlearn, bin_rule::times_ten, nmg);
   omori_window_offspring(1, nlearn, w.tstart, w.tend, false, ftime1);
   return nlearn;
@@ -159,7 +159,7 @@ int read_learning_events(const median_answers& m) {
 void learning_and_background(const median_answers& m, forecast_cells& g, int nlearn) {
   const float tlength = m.w.tlength();
   for (int j = 1; j <= ncellmax; ++j) rate_for[j] = rate_for2[j] = rate_for3[j] = 0.0f;
-  learning_phase_rate(m.w.spacetime(), g, nlearn, tlength, ftime1, nmg, rdist_func, rate_for);
+  learning_phase_rate(m.w.spacetime(), g, nlearn, tlength, ftime1, nmg, rate_for);
   if (m.w.spacetime())
     for (int j = 1; j <= g.ncells; ++j) rate_back[j] = grid.valcell[j] * tlength;
   else
@@ -185,8 +185,7 @@ void run_simulations(const median_answers& m, const forecast_cells& g, int nlear
     if (nev == nlearn) continue;
     fill_magnitude_bins(nlearn + 1, nev, bin_rule::times_ten, nmg);
     omori_window_offspring(nlearn + 1, nev, w.tstart, w.tend, true, ftime2);
-    simulated_event_rate(w.spacetime(), g, nlearn, nev, w.tlength(), ftime2, nmg, rdist_func,
-                         rate_for3);
+    simulated_event_rate(w.spacetime(), g, nlearn, nev, w.tlength(), ftime2, nmg, rate_for3);
     wfree(ilog, "sumrate 2", sum_cells(rate_for3, g.ncells));
     for (int j = 1; j <= ncellmax; ++j) rate_for2[j] = rate_for3[j] + rate_for2[j];
     for (int j = 1; j <= g.ncells; ++j) fmed_at(j, isim) = rate_for3[j];
@@ -257,6 +256,7 @@ void write_maps_and_rates(int nsim, int ncells, float fact) {
 }  // namespace
 
 int main() {
+  start_run("mapmedian");
   open_forecast_files("log.txt", "input_RATIO.txt");
   const median_answers m = read_answers();
   forecast_cells g = build_cells(m);

@@ -85,6 +85,7 @@ forecast_cells build_cells(const outlook_answers& o, bool rank0) {
   g.ncells = read_forecast_grid(gridfile, o.step);
   answer_subcells(g, o.step);
   assign_spacefunc(par, kernel_rmax_km, par.mag0, par.magmax, kernel_dm, rdist_func);
+  g.rdist_func = rdist_func;
   wfmt(ilog, "(a12 g15.4)", "sum_mu", cell_shares(g.ncells, pr, ralias, a));
   return g;
 }
@@ -93,8 +94,7 @@ forecast_cells build_cells(const outlook_answers& o, bool rank0) {
 int read_learning_events(const outlook_answers& o, bin_rule rule) {
   if (!o.learn) return 0;
   const window_answers& w = o.w;
-  const int nlearn = read_learning(w.catfile, w.itimeunit, w.year0, w.mag0, w.depthmax, w.tlearn,
-                                   w.tstart, learning_variant{.log_label = "ntot LEARNING PHASE"});
+  const int nlearn = read_learning(w, learning_variant{.log_label = "ntot LEARNING PHASE"});
   fill_magnitude_bins(1, nlearn, rule, nmg);
   omori_window_offspring(1, nlearn, w.tstart, w.tend, false, ftime1);
   return nlearn;
@@ -102,7 +102,7 @@ int read_learning_events(const outlook_answers& o, bin_rule rule) {
 
 // The learning-phase rate of every cell, its total on the log.
 void learning_rate(const outlook_answers& o, forecast_cells& g, int nlearn) {
-  learning_phase_rate(o.w.spacetime(), g, nlearn, o.w.tlength(), ftime1, nmg, rdist_func, rate_for);
+  learning_phase_rate(o.w.spacetime(), g, nlearn, o.w.tlength(), ftime1, nmg, rate_for);
   wfree(ilog, "sumrate, learning+background", sum_cells(rate_for, g.ncells));
   wfree(ilog, "simulations", o.nsim);
 }
@@ -142,8 +142,7 @@ void run_continuations(const outlook_answers& o, const forecast_cells& g, int nl
     if (nev == nlearn) continue;
     fill_magnitude_bins(nlearn + 1, nev, rule, nmg);
     omori_window_offspring(nlearn + 1, nev, w.tstart, w.tend, true, ftime2);
-    simulated_event_rate(w.spacetime(), g, nlearn, nev, w.tlength(), ftime2, nmg, rdist_func,
-                         rate_for2);
+    simulated_event_rate(w.spacetime(), g, nlearn, nev, w.tlength(), ftime2, nmg, rate_for2);
     for (int j = 1; j <= g.ncells; ++j) fmed_at(j, isim) = rate_for2[j] + fmed_at(j, isim);
   }
 }

@@ -46,8 +46,7 @@ synth_answers read_answers() {
 int read_history(const synth_answers& y) {
   if (!y.s.learn_file) return 0;
   const window_answers& w = y.s.w;
-  return read_learning(w.catfile, w.itimeunit, w.year0, w.mag0, w.depthmax, w.tlearn, w.tstart,
-                       learning_variant{}, dep);
+  return read_learning(w, learning_variant{}, dep);
 }
 
 // Space-time: the cell shares of the background grid, its values taken as
@@ -87,6 +86,7 @@ void write_catalogue(const synth_answers& y, int isim, int nlearn, int ncells) {
 }  // namespace
 
 int main() {
+  start_run("synthcat");
   open_forecast_files("logS.txt", "input_SIM.txt");
   const synth_answers y = read_answers();
   close_unit(answers_unit);

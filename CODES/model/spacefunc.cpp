@@ -83,9 +83,11 @@ void assign_spacefunc(const etas_params& e, float rmax, float mag0, float magmax
   }
 }
 
-void rate_etas_tms(int nlearn, int ntarget, int isub, int iacc, float tlength, const float* wtrig,
-                   const int* nmg, int ncells, int nsub, const float* rdist_func, float rsub,
-                   float* rate) {
+void rate_etas_tms(int nlearn, int ntarget, const forecast_cells& g, int iacc, float tlength,
+                   const float* wtrig, const int* nmg, float* rate) {
+  const int ncells = g.ncells, isub = g.isub, nsub = g.nsub;
+  const float rsub = g.rsub;
+  const float* const rdist_func = g.rdist_func;
   if (iacc == 0)
     for (int j = 1; j <= ncells; ++j) rate[j] = grid.valcell[j] * tlength;
   if (ntarget <= 0) return;

@@ -65,13 +65,13 @@ const answer_case cases[] = {
     // p answered as 1 is echoed as answered and returned fixed.
     {"answer_time_params", "0.5\n0.02\n1\n0.01\n1.5\n",
      [] {
-       float mu, k, p, c, alpha;
-       answer_time_params(mu, k, p, c, alpha);
-       EXPECT_EQ(mu, 0.5f);
-       EXPECT_EQ(k, 0.02f);
-       EXPECT_EQ(p, 1.000001f);
-       EXPECT_EQ(c, 0.01f);
-       EXPECT_EQ(alpha, 1.5f);
+       etas_params e;
+       answer_time_params(e);
+       EXPECT_EQ(e.mu, 0.5f);
+       EXPECT_EQ(e.k, 0.02f);
+       EXPECT_EQ(e.p, 1.000001f);
+       EXPECT_EQ(e.c, 0.01f);
+       EXPECT_EQ(e.alpha, 1.5f);
      },
      "          mu     0.5000    \n           k     0.2000E-01\n"
      "           p      1.000    \n           c     0.1000E-01\n"
@@ -80,11 +80,11 @@ const answer_case cases[] = {
     // so the rest of the first line is passed over.
     {"answer_space_params", "0.9 1.0 0.6\n\n1.0\n0.6\n",
      [] {
-       float d, q, gamma;
-       answer_space_params(d, q, gamma);
-       EXPECT_EQ(d, 0.9f);
-       EXPECT_EQ(q, 1.001f);
-       EXPECT_EQ(gamma, 0.6f);
+       etas_params e;
+       answer_space_params(e);
+       EXPECT_EQ(e.d, 0.9f);
+       EXPECT_EQ(e.q, 1.001f);
+       EXPECT_EQ(e.gamma, 0.6f);
      },
      "           d     0.9000    \n           q      1.001    \n       gamma     0.6000    \n"},
     // 12:00 on 1 February is 31.5 days after 1 January of the answered year.
@@ -136,18 +136,18 @@ TEST(FrameAnswers, ValuesTheModelTakesAreKept) {
   open_answers(dir.write("answers.txt", "0\n0\n1\n1e-9\n-2\n1e-6\n1\n-0.5\n"));
   ilog = 27;
   open_unknown(ilog, dir.file("log.txt"));
-  float mu, k, p, c, alpha, d, q, gamma;
-  answer_time_params(mu, k, p, c, alpha);
-  answer_space_params(d, q, gamma);
+  etas_params e;
+  answer_time_params(e);
+  answer_space_params(e);
   close_all_units();
-  EXPECT_EQ(mu, 0.0f);
-  EXPECT_EQ(k, 0.0f);
-  EXPECT_EQ(p, 1.000001f);
-  EXPECT_EQ(c, 1e-9f);
-  EXPECT_EQ(alpha, -2.0f);
-  EXPECT_EQ(d, 1e-6f);
-  EXPECT_EQ(q, 1.001f);
-  EXPECT_EQ(gamma, -0.5f);
+  EXPECT_EQ(e.mu, 0.0f);
+  EXPECT_EQ(e.k, 0.0f);
+  EXPECT_EQ(e.p, 1.000001f);
+  EXPECT_EQ(e.c, 1e-9f);
+  EXPECT_EQ(e.alpha, -2.0f);
+  EXPECT_EQ(e.d, 1e-6f);
+  EXPECT_EQ(e.q, 1.001f);
+  EXPECT_EQ(e.gamma, -0.5f);
 }
 
 // An answer the model cannot take stops at its own line, after its echo.
@@ -173,11 +173,11 @@ TEST(FrameAnswersDeath, ValuesTheModelCannotTakeStopAtTheirLine) {
       open_answers(dir.write("answers.txt", c.answers));
       ilog = 27;
       open_unknown(ilog, dir.file("log.txt"));
-      float v[5];
+      etas_params e;
       if (c.space)
-        answer_space_params(v[0], v[1], v[2]);
+        answer_space_params(e);
       else
-        answer_time_params(v[0], v[1], v[2], v[3], v[4]);
+        answer_time_params(e);
       std::exit(0);
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(status_input), c.message) << c.answers;

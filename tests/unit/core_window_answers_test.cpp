@@ -215,6 +215,18 @@ TEST(SimulationAnswersDeath, MuZeroStopsWithItsLogLine) {
   EXPECT_EQ(dir.read("log.txt"), fmt_record("(a12 g15.4)", {"mu equal to 0", 0.0f}));
 }
 
+// The learning period (0, 5] of catalogue f in days from year0 2000, mag0
+// 3, depthmax 30.
+window_answers learning_window(const std::string& f) {
+  return {.itimeunit = 0,
+          .year0 = 2000,
+          .catfile = f,
+          .mag0 = 3.0f,
+          .depthmax = 30.0f,
+          .tlearn = 0.0f,
+          .tstart = 5.0f};
+}
+
 TEST(ReadLearning, RowsIntoCatDepthsClearedAboveAndTheLimit) {
   core_test::scratch dir("read_learning");
   const std::string f = dir.write("cat.txt",
@@ -225,7 +237,7 @@ TEST(ReadLearning, RowsIntoCatDepthsClearedAboveAndTheLimit) {
   open_unknown(ilog, dir.file("log.txt"));
   static float dep[nevmax + 1];
   dep[3] = 99.0f;
-  const int n = read_learning(f, 0, 2000, 3.0f, 30.0f, 0.0f, 5.0f, learning_variant{}, dep);
+  const int n = read_learning(learning_window(f), learning_variant{}, dep);
   close_all_units();
   ASSERT_EQ(n, 2);
   EXPECT_EQ(cat.xlon[1], 347.0f);
@@ -245,7 +257,7 @@ TEST(ReadLearningDeath, AFullReadStopsWithTooManyEvents) {
     open_unknown(ilog, dir.file("log.txt"));
     learning_variant v;
     v.log_label = "ntot LEARNING PHASE";
-    read_learning(f, 0, 2000, 3.0f, 30.0f, 0.0f, 5.0f, v);
+    read_learning(learning_window(f), v);
     std::exit(0);
   };
   EXPECT_EXIT(run(), ::testing::ExitedWithCode(status_job),

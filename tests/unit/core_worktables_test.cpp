@@ -24,6 +24,18 @@ std::string daily_catalog(int n) {
   return s;
 }
 
+// The window of catalogue f in days from year0 2000, mag0 3, depthmax 30.
+window_answers window(const std::string& f, float tlearn, float tstart, float tend) {
+  return {.itimeunit = 0,
+          .year0 = 2000,
+          .catfile = f,
+          .mag0 = 3.0f,
+          .depthmax = 30.0f,
+          .tlearn = tlearn,
+          .tstart = tstart,
+          .tend = tend};
+}
+
 TEST(StepW, LearningThenTargetRowsWithTheirDates) {
   core_test::scratch dir("stepw_rows");
   const std::string f = dir.write("cat.txt", daily_catalog(6));
@@ -33,7 +45,7 @@ TEST(StepW, LearningThenTargetRowsWithTheirDates) {
   step_w_variant v;
   v.screen = false;
   // Learning (0.5, 3], target (3, 5]: events at 1, 2, 3 then 4, 5.
-  step_w(f, 0, 2000, 3.0f, 30.0f, 0.5f, 3.0f, 5.0f, v, nlearn, ntarget, ntot);
+  step_w(window(f, 0.5f, 3.0f, 5.0f), v, nlearn, ntarget, ntot);
   close_unit(ilog);
   EXPECT_EQ(nlearn, 3);
   EXPECT_EQ(ntarget, 2);
@@ -53,7 +65,7 @@ TEST(StepWDeath, EmptyOrOverfullCatalogueStops) {
     ilog = 27;
     open_unknown(ilog, dir.file(log));
     int nlearn = 0, ntarget = 0, ntot = 0;
-    step_w(f, 0, 2000, 3.0f, 30.0f, tlearn, tstart, tend, v, nlearn, ntarget, ntot);
+    step_w(window(f, tlearn, tstart, tend), v, nlearn, ntarget, ntot);
     std::exit(7);  // not reached
   };
   step_w_variant v;
@@ -110,7 +122,7 @@ TEST(StepTDeath, FirstPairOutOfOrderIsReportedLaterRowFirst) {
         int nlearn = 0, ntarget = 0, ntot = 0;
         step_w_variant v;
         v.screen = false;
-        step_w(f, 0, 2000, 3.0f, 30.0f, 0.0f, 100.0f, 200.0f, v, nlearn, ntarget, ntot);
+        step_w(window(f, 0.0f, 100.0f, 200.0f), v, nlearn, ntarget, ntot);
         step_t(nlearn, ntot, 100.0f, 200.0f, 3.0f, 1, step_t_variant{});
       },
       "row 7 .* earlier than row 5");
@@ -125,7 +137,7 @@ TEST(ReadLearningDeath, HistoryOutOfOrderStopsAsStepTDoes) {
   core_test::scratch dir("learning_order");
   const std::string f = dir.write("cat.txt", row7_out_of_order);
   stops_job(
-      dir, [&] { read_learning(f, 0, 2000, 3.0f, 30.0f, 0.0f, 100.0f, learning_variant{}); },
+      dir, [&] { read_learning(window(f, 0.0f, 100.0f, 200.0f), learning_variant{}); },
       "row 7 \\(2000 1 5 12 0 0\\) at time 4.5 is earlier than row 5");
   EXPECT_EQ(dir.read("log.txt"), free_record({"ntot learning", 8}) + row7_log_lines);
 }

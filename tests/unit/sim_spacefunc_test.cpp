@@ -19,6 +19,11 @@ std::vector<float> table_storage() { return std::vector<float>(rdist_func_size, 
 inline float at(const std::vector<float>& f, int ir, int jm) {
   return f[static_cast<long>(jm - 1) * nrdist + ir];
 }
+// Cells 1..ncells integrated as isub and nsub say, sub-cells within 30 km,
+// with the kernel table f.
+forecast_cells cells(int ncells, int isub, int nsub, const float* f) {
+  return {.ncells = ncells, .isub = isub, .nsub = nsub, .rsub = 30.0f, .rdist_func = f};
+}
 // The parameter set of a kernel: d, q and gamma.
 etas_params kernel(float d, float q, float gamma) {
   etas_params e;
@@ -123,7 +128,7 @@ TEST(SimRate, BackgroundAndCellPathByHand) {
   nmg[4] = 7;
   const std::vector<float> f = marked_table();
   float rate[4] = {0, -1, -1, -1};
-  rate_etas_tms(2, 2, 0, 0, 3.0f, wtrig, nmg, 3, 1, f.data(), 30.0f, rate);
+  rate_etas_tms(2, 2, cells(3, 0, 1, f.data()), 0, 3.0f, wtrig, nmg, rate);
   const int id31 = rkm(40.05f, 10.0f, 40.3f, 10.0f);
   const int id41 = rkm(40.05f, 10.0f, 40.0f, 10.0f);
   const int id32 = rkm(40.0f, 10.0f, 40.3f, 10.0f);
@@ -138,16 +143,16 @@ TEST(SimRate, BackgroundAndCellPathByHand) {
   EXPECT_EQ(rate[3], 2.0f * 3.0f);  // more than 9999 km: background only
 
   // ntarget = 0: background alone with iacc = 0, unchanged with iacc = 1.
-  rate_etas_tms(2, 0, 0, 1, 3.0f, wtrig, nmg, 3, 1, f.data(), 30.0f, rate);
+  rate_etas_tms(2, 0, cells(3, 0, 1, f.data()), 1, 3.0f, wtrig, nmg, rate);
   EXPECT_EQ(rate[1], want1);
-  rate_etas_tms(2, 0, 0, 0, 3.0f, wtrig, nmg, 3, 1, f.data(), 30.0f, rate);
+  rate_etas_tms(2, 0, cells(3, 0, 1, f.data()), 0, 3.0f, wtrig, nmg, rate);
   EXPECT_EQ(rate[1], 1.5f);
   EXPECT_EQ(rate[2], 0.75f);
 
   // A bin beyond the table's columns adds nothing.
   nmg[3] = nmagbin + 1;
   nmg[4] = 0;
-  rate_etas_tms(2, 2, 0, 0, 3.0f, wtrig, nmg, 3, 1, f.data(), 30.0f, rate);
+  rate_etas_tms(2, 2, cells(3, 0, 1, f.data()), 0, 3.0f, wtrig, nmg, rate);
   EXPECT_EQ(rate[1], 1.5f);
   EXPECT_EQ(rate[2], 0.75f);
 }
@@ -177,14 +182,14 @@ TEST(SimRate, SubcellPathUpToRsubOnly) {
   nmg[1] = 3;
   const std::vector<float> f = marked_table();
   float rate[3] = {};
-  rate_etas_tms(0, 1, 1, 0, 1.0f, wtrig, nmg, 2, 2, f.data(), 30.0f, rate);
+  rate_etas_tms(0, 1, cells(2, 1, 2, f.data()), 0, 1.0f, wtrig, nmg, rate);
   float s = 0.0f;
   s += 10.0f * at(f, rkm(0, 0, 0.5f, 0) + 1, 3);
   s += 20.0f * at(f, rkm(0, 0, 0.6f, 0) + 1, 3);
   EXPECT_EQ(rate[1], 2.0f * s);
   EXPECT_EQ(rate[2], 2.0f * (60.0f * at(f, 32, 3)));
   // isub other than 1: the cell path everywhere.
-  rate_etas_tms(0, 1, 2, 0, 1.0f, wtrig, nmg, 2, 2, f.data(), 30.0f, rate);
+  rate_etas_tms(0, 1, cells(2, 2, 2, f.data()), 0, 1.0f, wtrig, nmg, rate);
   EXPECT_EQ(rate[1], 2.0f * (50.0f * at(f, 31, 3)));
 }
 
@@ -201,7 +206,7 @@ TEST(SimRate, RealTableBeyondRmaxAddsNothing) {
   wtrig[1] = 1.0f;
   nmg[1] = 1;
   float rate[3] = {};
-  rate_etas_tms(0, 1, 0, 0, 1.0f, wtrig, nmg, 2, 1, f.data(), 30.0f, rate);
+  rate_etas_tms(0, 1, cells(2, 0, 1, f.data()), 0, 1.0f, wtrig, nmg, rate);
   EXPECT_GT(rate[1], 0.0f);
   EXPECT_EQ(rate[2], 0.0f);
 }

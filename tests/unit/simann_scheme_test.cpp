@@ -66,10 +66,8 @@ class Scheme : public ::testing::Test {
   // Runs the search; returns its standard output, the records in recs.
   std::string run(int Nrun, float tol, int nm, std::vector<std::string>& recs, float TMP = 1.0f) {
     par_file f("scheme");
-    const std::string out = captured([&] {
-      vfsa_search(pb, Nrun, TMP, tol, nm, r.xopt.data(), r.flik.data(), r.nexp.data(),
-                  r.tcur.data());
-    });
+    const std::string out = captured(
+        [&] { vfsa_search(pb, {.Nrun = Nrun, .TMP = TMP, .tol = tol, .nm = nm}, r.tables()); });
     recs = f.records();
     return out;
   }

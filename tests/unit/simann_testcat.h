@@ -218,6 +218,13 @@ struct results {
   std::vector<float> mu_xy = std::vector<float>(static_cast<size_t>(nrunmax) * 10 + 1);
   float x(int irun, int i) const { return xopt[(i - 1) * nrunmax + irun]; }
   float share(int irun, int c) const { return mu_xy[(c - 1) * nrunmax + irun] / x(irun, 1); }
+  vfsa_results tables() {
+    return {.xopt = xopt.data(),
+            .flik = flik.data(),
+            .nexp = nexp.data(),
+            .tcur = tcur.data(),
+            .mu_xyoptv = mu_xy.data()};
+  }
 };
 
 // Runs fn with standard output captured; returns the output.

@@ -37,8 +37,8 @@ class TimeOnly : public ::testing::Test {
   std::string run(int Nrun, float tol, int nm, std::vector<std::string>& recs) {
     par_file f("tm");
     const std::string out = captured([&] {
-      vfsa_tm(Nrun, 1.0f, tol, nm, c.nlearn, c.ntarget, c.tlength, r.xopt.data(), r.flik.data(),
-              r.nexp.data(), r.tcur.data());
+      vfsa_tm({.Nrun = Nrun, .TMP = 1.0f, .tol = tol, .nm = nm}, c.nlearn, c.ntarget, c.tlength,
+              r.tables());
     });
     recs = f.records();
     return out;

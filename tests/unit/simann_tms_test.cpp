@@ -21,8 +21,8 @@ class SpaceTime : public ::testing::Test {
   std::string run(int Nrun, float tol, int nm, std::vector<std::string>& recs) {
     par_file f("tms");
     const std::string out = captured([&] {
-      vfsa_tms(Nrun, 1.0f, tol, nm, c.nlearn, c.ntarget, c.ncells, c.tlength, r.xopt.data(),
-               r.flik.data(), r.mu_xy.data(), r.nexp.data(), r.tcur.data());
+      vfsa_tms({.Nrun = Nrun, .TMP = 1.0f, .tol = tol, .nm = nm}, c.nlearn, c.ntarget, c.ncells,
+               c.tlength, r.tables());
     });
     recs = f.records();
     return out;
