@@ -46,8 +46,16 @@ void leave(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  start_mpi(argc, argv);
+  start_mpi(argc, argv, "fitcheck_multi");
   stop_hook = leave;
+  // Process 0 keeps the log and simulates nothing: a launch of one process
+  // would end with nothing done.
+  int nprocs = 0;
+  MPI_Comm_size(MPI_COMM_WORLD, &nprocs);
+  if (nprocs < 2)
+    fatal("fitcheck_multi needs at least 2 processes, started on " + std::to_string(nprocs) +
+          ": process 0 writes the log and each further process simulates the catalogues; start "
+          "it with mpiexec -n 2 or more, or run fitcheck");
   setall(iproc + 45, iproc + 54);
   fitcheck_run(true, wait_for_all);
 }

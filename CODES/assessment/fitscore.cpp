@@ -56,6 +56,7 @@ void write_scores(const score& s, bool spacetime) {
 }  // namespace
 
 int main() {
+  start_run("fitscore");
   open_log("logL.txt");
   open_answers("input_LOGLIK.txt");
 

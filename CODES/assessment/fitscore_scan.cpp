@@ -178,6 +178,7 @@ void run_level(scan_job& job, int level) {
 }  // namespace
 
 int main() {
+  start_run("fitscore_scan");
   open_log("logLv.txt");
   open_answers("input_LOGLIK_ERR.txt");
 

@@ -128,6 +128,7 @@ void write_test_values(const test_results& r, float tlength, float mu, int nlear
 }  // namespace
 
 int main() {
+  start_run("warptest");
   open_log("logR.txt");
   open_answers("input_RES.txt");
 

@@ -43,9 +43,10 @@ void close_unit(int unit);
 void close_all_units();
 bool unit_is_open(int unit);
 
-// Stops.  stop_run ends the program normally (exit status 0) after the
+// Stops.  stop_run closes every open unit, keeping everything written (a
+// file that cannot be finished stops the run as fatal does), then calls the
 // stop hook (set by the multi-process programs to leave the MPI world) and
-// after closing every open unit, keeping everything written.  fatal writes
+// ends the program normally (exit status 0).  fatal writes
 // "error: " + msg on standard error and exits with 2.  A failed stop (fatal,
 // stop_job) removes the files opened with open_unknown that are still open,
 // the result files it would leave empty or cut (never the log on log_unit,
@@ -79,6 +80,33 @@ long line_read(int unit);
 // fatal(where_read(unit) + ": " + msg): an answer or record that was read
 // but cannot describe a job (an end before its start, magmax <= mag0, ...).
 [[noreturn]] void answer_fault(int unit, std::string_view msg);
+
+// Every write, flush and close of a file open for writing, and of the
+// screen, is checked: a failure (a full disk, a quota, a file-size limit)
+// stops the run as fatal does, with "cannot write file '<name>': <reason>"
+// ("cannot write standard output: ..."), and removes the result file.  The
+// log and files opened with open_append are written through record by
+// record and, when a write fails, cut back to their last whole record.
+
+// ------------------------------------------------------- the run's guards
+// The first call of a single-process program: catch_stop_signals, then the
+// folder for the program (claim_folder); a folder in use stops the run
+// with status_input and the line naming the folder and its holder.
+void start_run(std::string_view program);
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE end the run with status 128 + the
+// signal and one line on standard error, after removing the result files
+// it has open for writing (the files it closed and the log stay).  A signal
+// ignored when the program starts stays ignored.
+void catch_stop_signals();
+// The working folder for a run of `program`, against any run of a program
+// that writes the same files (the single- and multi-process twins;
+// outlookmap, outlookmap_multi and mapmedian): "" when it is held for this
+// run (or cannot be locked at all), else the message naming the folder and
+// the program that holds it.  The hold ends with the process.  for_launch:
+// the hold of the first process of a multi-process launch, which the others
+// then share with join_folder.
+std::string claim_folder(std::string_view program, bool for_launch);
+void join_folder(std::string_view program);
 
 // -------------------------------------------------------------- reading
 // One list-directed read statement from a unit opened with open_old.  It

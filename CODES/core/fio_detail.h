@@ -3,9 +3,11 @@
 // programs use fio.h.
 #pragma once
 
+#include <signal.h>
+
 #include <cstddef>
-#include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace fio_detail {
 
@@ -20,7 +22,28 @@ struct line_view {
 };
 // The next line of a unit opened for reading; false at the end of the file.
 bool next_line(int unit, line_view& out);
-// The file of a unit opened for writing.
-std::FILE* writing_file(int unit);
+// One record (or raw text) onto a unit opened for writing or the screen,
+// checked: a write that fails stops the run (fio.h).
+void write_bytes(int unit, std::string_view bytes);
+
+// The open result files the stop signals remove (fio_guard.cpp): a created
+// result file into the table (its slot) and out of it again (the slot
+// becomes -1).
+int track(const std::string& path);
+void untrack(int& slot);
+
+// Holds the stop signals back while a file is created or closed and its
+// slot filled or emptied, so that a signal never finds a file half
+// accounted for.
+class signal_hold {
+ public:
+  signal_hold();
+  ~signal_hold();
+  signal_hold(const signal_hold&) = delete;
+  signal_hold& operator=(const signal_hold&) = delete;
+
+ private:
+  sigset_t old_;
+};
 
 }  // namespace fio_detail

@@ -2,6 +2,7 @@
 // of stopping a program.
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -26,8 +27,14 @@ struct unit_rec {
   std::FILE* file = nullptr;
   std::string name;
   bool for_reading = false;
-  bool owned = true;           // ours to close (not standard input)
-  bool created = false;        // a regular file this run created or replaced (open_unknown)
+  bool owned = true;     // ours to close (not standard input)
+  bool created = false;  // a regular file this run created or replaced (open_unknown)
+  bool regular = false;  // a regular file
+  // The log and appended files are written through record by record; kept
+  // is the end of the last whole record, where a failed write cuts back to.
+  bool through = false;
+  off_t kept = 0;
+  int slot = -1;               // the stop signals' slot of a created result file
   long lines = 0;              // lines read so far
   bool answers = false;        // the answers file: its reals must be finite
   bool report_unread = false;  // name its unread lines at the normal close
@@ -156,7 +163,9 @@ void report_unread(unit_rec& u) {
   std::fflush(stderr);
 }
 
+// Closes a unit without a check: a unit that is given up.
 void release(unit_rec& u) {
+  fio_detail::signal_hold hold;
   if (u.file) {
     if (u.owned)
       std::fclose(u.file);
@@ -164,6 +173,59 @@ void release(unit_rec& u) {
       std::fflush(u.file);
   }
   u.file = nullptr;
+  fio_detail::untrack(u.slot);
+}
+
+std::string write_fault(const unit_rec* u, int err) {
+  return "cannot write " + (u ? "file '" + u->name + "'" : std::string("standard output")) + ": " +
+         std::strerror(err);
+}
+
+// After a failed write or close: a created result file is removed; the log
+// and an appended file are cut back to the end of their last whole record,
+// so that they keep what they held before the run and the records written
+// before the fault, and no cut record.
+void give_up(int unit, unit_rec& u) {
+  fio_detail::signal_hold hold;
+  const int fd = u.file ? dup(fileno(u.file)) : -1;
+  release(u);
+  if (u.created && unit != log_unit) {
+    std::remove(u.name.c_str());
+  } else if (u.through && u.regular) {
+    const int cut = fd >= 0 ? ftruncate(fd, u.kept) : truncate(u.name.c_str(), u.kept);
+    (void)cut;
+  }
+  if (fd >= 0) ::close(fd);
+}
+
+// Closes a unit; for a unit open for writing, "" when every byte reached
+// its file, else the fault, with the file given up.  Unchecked in a failed
+// stop, which is on its way out already.
+std::string close_checked(int unit, unit_rec& u) {
+  if (!u.file || u.for_reading || !u.owned || stopping) {
+    release(u);
+    return "";
+  }
+  if (std::fflush(u.file) != 0) {
+    const int err = errno;
+    give_up(unit, u);
+    return write_fault(&u, err);
+  }
+  fio_detail::signal_hold hold;
+  const int rc = std::fclose(u.file);
+  const int err = errno;
+  u.file = nullptr;
+  if (rc != 0) {
+    give_up(unit, u);
+    return write_fault(&u, err);
+  }
+  fio_detail::untrack(u.slot);
+  return "";
+}
+
+std::string flush_screen() {
+  if (std::fflush(stdout) != 0 && !stopping) return write_fault(nullptr, errno);
+  return "";
 }
 
 }  // namespace
@@ -202,15 +264,21 @@ bool next_line(int unit, line_view& out) {
   return true;
 }
 
-std::FILE* writing_file(int unit) {
-  if (unit_rec* u = find_unit(unit)) {
-    if (u->for_reading)
-      fatal("unit " + std::to_string(unit) + " ('" + u->name +
-            "') is open for reading, not writing");
-    return u->file;
+void write_bytes(int unit, std::string_view bytes) {
+  unit_rec* u = find_unit(unit);
+  if (u && u->for_reading)
+    fatal("unit " + std::to_string(unit) + " ('" + u->name + "') is open for reading, not writing");
+  if (!u && unit != screen) fatal("unit " + std::to_string(unit) + " is not open for writing");
+  std::FILE* f = u ? u->file : stdout;
+  bool done = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && !std::ferror(f);
+  if (done && u && u->through) {
+    done = std::fflush(f) == 0;
+    if (done && u->regular) u->kept = lseek(fileno(f), 0, SEEK_CUR);
   }
-  if (unit == screen) return stdout;
-  fatal("unit " + std::to_string(unit) + " is not open for writing");
+  if (done) return;
+  const int err = errno;
+  if (u) give_up(unit, *u);
+  fatal(write_fault(u, err));
 }
 
 }  // namespace fio_detail
@@ -222,6 +290,7 @@ void open_unit(int unit, std::string_view name, open_mode mode) {
   close_unit(unit);
   const std::string path(name);
   static const char* const modes[] = {"r", "w", "a"};
+  fio_detail::signal_hold hold;
   std::FILE* f = std::fopen(path.c_str(), modes[static_cast<int>(mode)]);
   if (!f)
     open_failed(name,
@@ -236,7 +305,11 @@ void open_unit(int unit, std::string_view name, open_mode mode) {
   u.for_reading = mode == open_mode::read;
   u.owned = true;
   struct stat st {};
-  u.created = mode == open_mode::replace && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+  u.regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+  u.created = mode == open_mode::replace && u.regular;
+  u.through = !u.for_reading && (unit == log_unit || mode == open_mode::append);
+  u.kept = mode == open_mode::append && u.regular ? st.st_size : 0;
+  if (u.created && unit != log_unit) u.slot = fio_detail::track(path);
 }
 
 // At a failed stop, the result files still open for writing are empty or
@@ -244,11 +317,8 @@ void open_unit(int unit, std::string_view name, open_mode mode) {
 // results.  The log (which tells what happened), files opened for appending
 // and anything that is not a regular file this run created stay.
 void remove_unfinished() {
-  for (auto& [unit, u] : table()) {
-    if (u.for_reading || !u.created || unit == log_unit || !u.file) continue;
-    release(u);
-    std::remove(u.name.c_str());
-  }
+  for (auto& [unit, u] : table())
+    if (!u.for_reading && u.created && unit != log_unit && u.file) give_up(unit, u);
 }
 }  // namespace
 
@@ -279,20 +349,30 @@ void open_append(int unit, std::string_view name) { open_unit(unit, name, open_m
 void close_unit(int unit) {
   auto& units = table();
   auto it = units.find(unit);
+  std::string fault;
   if (it == units.end()) {
-    if (unit == screen) std::fflush(stdout);
-    return;
+    if (unit == screen) fault = flush_screen();
+  } else {
+    report_unread(it->second);
+    fault = close_checked(unit, it->second);
+    units.erase(it);
   }
-  report_unread(it->second);
-  release(it->second);
-  units.erase(it);
+  if (!fault.empty()) fatal(fault);
 }
 
+// Every unit is closed, the screen flushed, then the first fault reported:
+// a file that did reach its end is kept.
 void close_all_units() {
   auto& units = table();
-  for (auto& entry : units) release(entry.second);
+  std::string fault;
+  for (auto& [unit, u] : units) {
+    const std::string f = close_checked(unit, u);
+    if (fault.empty()) fault = f;
+  }
   units.clear();
-  std::fflush(stdout);
+  const std::string f = flush_screen();
+  if (fault.empty()) fault = f;
+  if (!fault.empty()) fatal(fault);
 }
 
 bool unit_is_open(int unit) { return unit == screen || find_unit(unit) != nullptr; }
@@ -300,10 +380,10 @@ bool unit_is_open(int unit) { return unit == screen || find_unit(unit) != nullpt
 void stop_run() {
   for (auto& entry : table()) report_unread(entry.second);
   if (!stopping) {
+    close_all_units();  // a file that cannot be finished stops the run as fatal does
     stopping = true;
     if (stop_hook) stop_hook(status_done);
   }
-  close_all_units();
   std::exit(status_done);
 }
 

@@ -594,9 +594,7 @@ void write_items_free(int unit, std::initializer_list<fitem> items) {
 }
 
 void write_items_free(int unit, std::span<const fitem> items) {
-  std::FILE* f = fio_detail::writing_file(unit);
-  const std::string rec = free_record(items);
-  std::fwrite(rec.data(), 1, rec.size(), f);
+  fio_detail::write_bytes(unit, free_record(items));
 }
 
 void write_items_fmt(int unit, std::string_view format, std::initializer_list<fitem> items) {
@@ -604,15 +602,10 @@ void write_items_fmt(int unit, std::string_view format, std::initializer_list<fi
 }
 
 void write_items_fmt(int unit, std::string_view format, std::span<const fitem> items) {
-  std::FILE* f = fio_detail::writing_file(unit);
-  const std::string rec = fmt_record(format, items);
-  std::fwrite(rec.data(), 1, rec.size(), f);
+  fio_detail::write_bytes(unit, fmt_record(format, items));
 }
 
-void write_raw(int unit, std::string_view text) {
-  std::FILE* f = fio_detail::writing_file(unit);
-  std::fwrite(text.data(), 1, text.size(), f);
-}
+void write_raw(int unit, std::string_view text) { fio_detail::write_bytes(unit, text); }
 
 std::string num(float v) {
   char text[32];

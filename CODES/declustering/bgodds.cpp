@@ -79,6 +79,7 @@ void write_odds(const window_answers& w, int nlearn, int ntot, const expected_nu
 }  // namespace
 
 int main() {
+  start_run("bgodds");
   open_log("logT.txt");
   open_answers("input_T.txt");
   const odds_answers a = read_answers();

@@ -114,6 +114,7 @@ void write_declustered(const decl_answers& a, int nlearn, int ntot) {
 }  // namespace
 
 int main() {
+  start_run("bgsplit");
   open_log("logD.txt");
   open_answers("input_DECL.txt");
   const decl_answers a = read_answers();

@@ -152,6 +152,7 @@ void write_family_totals(int nrun, int nlines) {
 }  // namespace
 
 int main() {
+  start_run("kintree");
   const int nrun = answer_nrun();
   const int nlines = read_trees(nrun);
   check_fathers_in_file(nrun, nlines);

@@ -4,6 +4,6 @@
 #include "parentdraw_body.h"
 
 int main(int argc, char** argv) {
-  start_mpi(argc, argv);
+  start_mpi(argc, argv, "parentdraw_multi");
   parentdraw_run(true);
 }

@@ -4,6 +4,6 @@
 #include "quakefit_body.h"
 
 int main(int argc, char** argv) {
-  start_mpi(argc, argv);
+  start_mpi(argc, argv, "quakefit_multi");
   quakefit_run(true);
 }

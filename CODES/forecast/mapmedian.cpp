@@ -256,6 +256,7 @@ void write_maps_and_rates(int nsim, int ncells, float fact) {
 }  // namespace
 
 int main() {
+  start_run("mapmedian");
   open_forecast_files("log.txt", "input_RATIO.txt");
   const median_answers m = read_answers();
   forecast_cells g = build_cells(m);

@@ -1,5 +1,9 @@
 // outlookmap: expected number of events per cell in a forecast window, from
 // the learning events and from stochastic continuations of the catalogue.
+#include "fio.h"
 #include "outlookmap_body.h"
 
-int main() { outlookmap_run(false); }
+int main() {
+  start_run("outlookmap");
+  outlookmap_run(false);
+}

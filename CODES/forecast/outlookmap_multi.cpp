@@ -4,6 +4,6 @@
 #include "outlookmap_body.h"
 
 int main(int argc, char** argv) {
-  start_mpi(argc, argv);
+  start_mpi(argc, argv, "outlookmap_multi");
   outlookmap_run(true);
 }

@@ -86,6 +86,7 @@ void write_catalogue(const synth_answers& y, int isim, int nlearn, int ncells) {
 }  // namespace
 
 int main() {
+  start_run("synthcat");
   open_forecast_files("logS.txt", "input_SIM.txt");
   const synth_answers y = read_answers();
   close_unit(answers_unit);

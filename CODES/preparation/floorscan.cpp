@@ -269,6 +269,7 @@ void write_gr_law(const selection& s, float mag0) {
 }  // namespace
 
 int main() {
+  start_run("floorscan");
   open_log("logB.txt");
   const scan_answers a = read_answers();
   const selection s = select_magnitudes(a);

@@ -140,6 +140,7 @@ void write_centres(const box& b, float step) {
 }  // namespace
 
 int main() {
+  start_run("latlonmesh");
   open_unknown(mesh_log, "logG.txt");
   open_answers("input_GRID.txt");
   const float step = answer_step();

@@ -248,16 +248,17 @@ run_job() {
   run_side "$name" A "$bin_a"
   run_side "$name" B "$bin_b"
   a="$scratch/$name/A" b="$scratch/$name/B"
-  # Every name in the two folders, then the content of those in both.
+  # Every name in the two folders, then the content of those in both; the
+  # folder's lock file (.etas.lock, empty, not a result) is left out.
   while IFS= read -r f; do
     diffs+=("$f")
-  done < <(comm -3 <(cd "$a/work" && find . -mindepth 1 -printf '%y %P\n' | sort) \
-                   <(cd "$b/work" && find . -mindepth 1 -printf '%y %P\n' | sort) |
+  done < <(comm -3 <(cd "$a/work" && find . -mindepth 1 ! -path ./.etas.lock -printf '%y %P\n' | sort) \
+                   <(cd "$b/work" && find . -mindepth 1 ! -path ./.etas.lock -printf '%y %P\n' | sort) |
            sed 's/^\t/only B: /; t; s/^/only A: /' | sed 's/: [a-z] /: /')
   while IFS= read -r f; do
     [ -f "$b/work/$f" ] || continue
     cmp -s "$a/work/$f" "$b/work/$f" || diffs+=("$f")
-  done < <(cd "$a/work" && find . -type f -printf '%P\n' | sort)
+  done < <(cd "$a/work" && find . -type f ! -path ./.etas.lock -printf '%P\n' | sort)
   while IFS= read -r f; do
     if [ -f "$b/$f" ]; then
       cmp -s "$a/$f" "$b/$f" || diffs+=("$(describe "$f")")

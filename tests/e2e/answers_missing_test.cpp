@@ -12,6 +12,7 @@ struct program_answers {
   const char* program;
   const char* answers;
   const char* example;  // the folder under examples/ and the guide page
+  int processes = 0;    // started by the launcher on this many, each with the line; 0: alone
 };
 
 constexpr program_answers programs[] = {
@@ -23,7 +24,7 @@ constexpr program_answers programs[] = {
     {"fitscore_scan", "input_LOGLIK_ERR.txt", "fitscore_scan"},
     {"warptest", "input_RES.txt", "warptest"},
     {"fitcheck", "input_LTEST.txt", "fitcheck"},
-    {"fitcheck_multi", "input_LTEST.txt", "fitcheck"},
+    {"fitcheck_multi", "input_LTEST.txt", "fitcheck", 2},  // needs two processes
     {"bgsplit", "input_DECL.txt", "bgsplit"},
     {"bgodds", "input_T.txt", "bgodds"},
     {"parentdraw", "input_I.txt", "parentdraw"},
@@ -39,14 +40,20 @@ TEST(MissingAnswers, MessageNamesTheExampleAndTheGuide) {
   const e2e::fs::path source = e2e::fs::path(TEST_DATA_DIR) / ".." / "..";
   for (const auto& p : programs) {
     if (!e2e::fs::exists(e2e::fs::path(BIN_DIR) / p.program)) continue;  // built without MPI
+    if (p.processes > 0 && e2e::mpi_launcher().empty()) continue;
     workdir w(std::string("missing_") + p.program);
-    ASSERT_EQ(w.run_program(p.program), 2) << p.program;
-    const std::string example = std::string("examples/") + p.example + "/" + p.answers;
-    EXPECT_EQ(w.read("stderr.txt"), std::string("error: cannot open file '") + p.answers +
-                                        "' (status old): No such file or directory; an example "
-                                        "answers file is " +
-                                        example + ", see docs/" + p.example + ".md\n")
+    ASSERT_EQ(p.processes > 0 ? w.run(e2e::mpi_launcher() + " -n " + std::to_string(p.processes) +
+                                      " " + BIN_DIR + "/" + p.program)
+                              : w.run_program(p.program),
+              2)
         << p.program;
+    const std::string example = std::string("examples/") + p.example + "/" + p.answers;
+    std::string line = std::string("error: cannot open file '") + p.answers +
+                       "' (status old): No such file or directory; an example answers file is " +
+                       example + ", see docs/" + p.example + ".md\n";
+    std::string lines = line;
+    for (int k = 1; k < p.processes; ++k) lines += line;
+    EXPECT_EQ(w.read("stderr.txt"), lines) << p.program;
     EXPECT_TRUE(e2e::fs::exists(source / example)) << example;
   }
 }

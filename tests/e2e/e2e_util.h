@@ -3,12 +3,17 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <string>
+#include <thread>
 
 #include "fio.h"  // the exit statuses
 #include "test_files.h"
@@ -56,6 +61,67 @@ class workdir : public testfiles::scratch {
   int run_program(const std::string& program) const {
     return run(std::string(BIN_DIR) + "/" + program);
   }
+};
+
+// A command started in a working directory and left running (its screen
+// and standard error in stdout.txt and stderr.txt), to be waited for or
+// signalled.  The command is exec'd by the shell: the process is the
+// program itself (or the launcher).  Killed at the end of its scope if it
+// still runs.
+class running {
+ public:
+  running(const workdir& w, const std::string& command) {
+    const std::string cmd =
+        "cd '" + w.path().string() + "' && exec " + command + " > stdout.txt 2> stderr.txt";
+    pid_ = fork();
+    if (pid_ == 0) {
+      execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~running() {
+    if (pid_ > 0 && status_ < 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  running(const running&) = delete;
+  running& operator=(const running&) = delete;
+  pid_t pid() const { return pid_; }
+  // Waits up to `seconds` for `ready` to hold; false if it never did or the
+  // command ended first.
+  bool wait_until(const std::function<bool()>& ready, double seconds = 10) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (ready()) return true;
+      if (waitpid(pid_, &raw_, WNOHANG) == pid_) {
+        status_ = decode(raw_);
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  void signal(int sig) const { kill(pid_, sig); }
+  // The exit status, 128 + the signal for a process killed by one; -1 when
+  // it did not end within `seconds` (it is then killed).
+  int wait(double seconds = 10) {
+    if (status_ >= 0) return status_;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (waitpid(pid_, &raw_, WNOHANG) == pid_) return status_ = decode(raw_);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
+  }
+
+ private:
+  static int decode(int raw) {
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
+  }
+  pid_t pid_ = -1;
+  int raw_ = 0;
+  int status_ = -1;
 };
 
 inline std::string expected(const std::string& rel) { return slurp(fs::path(TEST_DATA_DIR) / rel); }

@@ -198,16 +198,23 @@ TEST(FitcheckMulti, RanksWriteReproducibleRecordsAndRankZeroTheLog) {
   EXPECT_NE(w3.read("fitcheck2.txt"), w3.read("fitcheck1.txt"));
 }
 
-TEST(FitcheckMulti, OneProcessWritesTheLogAndNoRecords) {
+// Process 0 simulates nothing: one process alone, launched or not, would
+// end with nothing done, so it stops before it writes anything.
+TEST(FitcheckMulti, OneProcessStopsWithTheCountItNeeds) {
   if (e2e::mpi_launcher().empty()) GTEST_SKIP() << "no MPI launcher";
-  workdir w("fcm_one");
-  prepare(w, "input_space.txt");
-  ASSERT_EQ(w.run(mpiexec(1, "fitcheck_multi")), 0) << w.read("stderr.txt");
-  EXPECT_EQ(w.read("logLT.txt"), e2e::expected("fitcheck/logLT_multi_space.txt"));
-  EXPECT_EQ(w.read("stdout.txt"),
-            " read LEARNING events\n read background grid\n end process           0\n");
-  EXPECT_FALSE(w.exists("fitcheck0.txt"));
-  EXPECT_FALSE(w.exists("fitcheck1.txt"));
+  for (const std::string& start :
+       {mpiexec(1, "fitcheck_multi"), std::string(BIN_DIR) + "/fitcheck_multi"}) {
+    workdir w("fcm_one");
+    prepare(w, "input_space.txt");
+    EXPECT_EQ(w.run(start), status_input) << start;
+    EXPECT_EQ(w.read("stderr.txt"),
+              "error: fitcheck_multi needs at least 2 processes, started on 1: process 0 writes "
+              "the log and each further process simulates the catalogues; start it with mpiexec "
+              "-n 2 or more, or run fitcheck\n");
+    EXPECT_EQ(w.read("stdout.txt"), "");
+    for (const char* f : {"logLT.txt", "fitcheck.txt", "fitcheck0.txt", "fitcheck1.txt"})
+      EXPECT_FALSE(w.exists(f)) << f;
+  }
 }
 
 // Every simulating process meets the same history out of time order; the

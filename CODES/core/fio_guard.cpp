@@ -1,0 +1,264 @@
+// The guards of a run: the stop signals, which end it without leaving a
+// result file cut short, and the lock that keeps two runs of programs that
+// write the same files out of one working folder.
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "fio.h"
+#include "fio_detail.h"
+
+namespace fio_detail {
+
+// The result files a run has open for writing, by path, readable from a
+// signal handler: a slot holds a path of its own or null.
+namespace {
+constexpr int max_tracked = 64;
+std::atomic<char*> tracked[max_tracked];
+static_assert(std::atomic<char*>::is_always_lock_free);
+
+sigset_t stop_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&set, sig);
+  return set;
+}
+}  // namespace
+
+int track(const std::string& path) {
+  char* copy = strdup(path.c_str());
+  if (!copy) fatal("out of memory");
+  for (int i = 0; i < max_tracked; ++i) {
+    char* none = nullptr;
+    if (tracked[i].compare_exchange_strong(none, copy)) return i;
+  }
+  std::free(copy);
+  fatal("more than " + std::to_string(max_tracked) + " result files open at once");
+}
+
+void untrack(int& slot) {
+  if (slot < 0) return;
+  std::free(tracked[slot].exchange(nullptr));
+  slot = -1;
+}
+
+signal_hold::signal_hold() {
+  const sigset_t set = stop_signal_set();
+  pthread_sigmask(SIG_BLOCK, &set, &old_);
+}
+
+signal_hold::~signal_hold() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+
+}  // namespace fio_detail
+
+namespace {
+
+// ---------------------------------------------------------------- lock
+// One lock file in the working folder, ".etas.lock", empty and never
+// removed; each family of programs that write the same files locks a byte
+// of its own (beyond the end of the file).  A lock is the process's: it
+// goes when the process ends, however it ends, so a stale file never
+// blocks a run.  A single-process run holds its byte exclusively for its
+// whole life.  The first process of a multi-process launch takes it
+// exclusively and turns that, in one step, into a shared hold; the other
+// processes of the launch then share it, so the folder stays held while any
+// of them runs, and a second run finds it held as long as one does.
+constexpr char lock_name[] = ".etas.lock";
+
+struct family {
+  const char* programs[3];
+  const char* names;  // for a message
+};
+// The twins write the same answers and log names; mapmedian writes the
+// sim_rates.txt of outlookmap.
+constexpr family families[] = {
+    {{"quakefit", "quakefit_multi"}, "quakefit or quakefit_multi"},
+    {{"fitcheck", "fitcheck_multi"}, "fitcheck or fitcheck_multi"},
+    {{"parentdraw", "parentdraw_multi"}, "parentdraw or parentdraw_multi"},
+    {{"outlookmap", "outlookmap_multi", "mapmedian"}, "outlookmap, outlookmap_multi or mapmedian"},
+    {{"fitscore"}, "fitscore"},
+    {{"fitscore_scan"}, "fitscore_scan"},
+    {{"warptest"}, "warptest"},
+    {{"bgsplit"}, "bgsplit"},
+    {{"bgodds"}, "bgodds"},
+    {{"kintree"}, "kintree"},
+    {{"synthcat"}, "synthcat"},
+    {{"floorscan"}, "floorscan"},
+    {{"latlonmesh"}, "latlonmesh"},
+};
+
+int family_of(std::string_view program) {
+  for (int f = 0; f < static_cast<int>(std::size(families)); ++f)
+    for (const char* p : families[f].programs)
+      if (p && program == p) return f;
+  fatal("no lock family for program '" + std::string(program) + "'");
+}
+
+int lock_fd = -1;
+
+bool set_lock(off_t byte, short type) {
+  struct flock l {};
+  l.l_type = type;
+  l.l_whence = SEEK_SET;
+  l.l_start = byte;
+  l.l_len = 1;
+  return fcntl(lock_fd, F_SETLK, &l) == 0;
+}
+
+// Every process of a launch also holds a second byte of its family, shared,
+// while it runs.  MPICH's launcher kills the processes of a launch outright
+// (SIGKILL) as soon as one of them ends without leaving the MPI world, as a
+// process ended by a signal does, and that would race the signal it passed
+// on to all of them.  So a process that a signal ends lets go of this byte
+// once its files are removed, and waits (two seconds at most) until no
+// process of the launch holds it: until each has removed its own.
+constexpr off_t launch_bytes = 64;
+off_t launch_byte = -1;
+
+void hold_launch_byte(int family) {
+  if (set_lock(launch_bytes + family, F_RDLCK)) launch_byte = launch_bytes + family;
+}
+
+// In the signal handler: fcntl and nanosleep only.
+void await_launch() {
+  if (lock_fd < 0 || launch_byte < 0) return;
+  set_lock(launch_byte, F_UNLCK);
+  for (int i = 0; i < 200; ++i) {
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = launch_byte;
+    l.l_len = 1;
+    if (fcntl(lock_fd, F_GETLK, &l) != 0 || l.l_type == F_UNLCK) return;
+    const timespec pause{0, 10'000'000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+// The program that holds the family's byte, from its process's command
+// line; the family's names when it is not to be found (a process of another
+// machine on a shared file system) or not one of them.  Empty when nobody
+// holds it any more.
+std::string holder_of(int f) {
+  struct flock l {};
+  l.l_type = F_WRLCK;
+  l.l_whence = SEEK_SET;
+  l.l_start = f;
+  l.l_len = 1;
+  if (fcntl(lock_fd, F_GETLK, &l) != 0) return families[f].names;
+  if (l.l_type == F_UNLCK) return "";
+  if (l.l_pid > 0) {
+    const std::string cmdline = "/proc/" + std::to_string(l.l_pid) + "/cmdline";
+    if (FILE* in = std::fopen(cmdline.c_str(), "r")) {
+      char arg0[4096] = {};
+      const std::size_t n = std::fread(arg0, 1, sizeof arg0 - 1, in);
+      std::fclose(in);
+      std::string_view name(arg0, strnlen(arg0, n));
+      if (const auto slash = name.rfind('/'); slash != std::string_view::npos)
+        name.remove_prefix(slash + 1);
+      for (const char* p : families[f].programs)
+        if (p && name == p) return std::string(name) + " (process " + std::to_string(l.l_pid) + ")";
+    }
+  }
+  return families[f].names;
+}
+
+std::string folder_name() {
+  char cwd[4096];
+  return getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string(".");
+}
+
+// One line per signal on standard error, made before any signal can come:
+// the handler calls only unlink, write, fcntl, nanosleep and _exit.
+struct stop_line {
+  char text[96];
+  int size = 0;
+};
+stop_line stop_lines[NSIG];
+
+void on_stop_signal(int sig) {
+  const int saved = errno;
+  for (auto& slot : fio_detail::tracked)
+    if (const char* path = slot.load()) unlink(path);
+  if (sig > 0 && sig < NSIG && stop_lines[sig].size > 0) {
+    ssize_t done = write(STDERR_FILENO, stop_lines[sig].text, stop_lines[sig].size);
+    (void)done;
+  }
+  await_launch();
+  errno = saved;
+  _exit(128 + sig);
+}
+
+}  // namespace
+
+void catch_stop_signals() {
+  const std::pair<int, const char*> stops[] = {
+      {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGPIPE, "SIGPIPE"}};
+  for (const auto& [sig, name] : stops) {
+    stop_line& line = stop_lines[sig];
+    line.size = std::snprintf(line.text, sizeof line.text,
+                              "ended by %s (signal %d): the result files it was writing are "
+                              "removed\n",
+                              name, sig);
+    struct sigaction old {};
+    sigaction(sig, nullptr, &old);
+    // A signal ignored from the start stays ignored (nohup, a background
+    // job of a script).
+    if (old.sa_handler == SIG_IGN) continue;
+    struct sigaction act {};
+    act.sa_handler = on_stop_signal;
+    act.sa_mask = fio_detail::stop_signal_set();
+    sigaction(sig, &act, nullptr);
+  }
+  // Past a file-size limit a write fails and is reported like a full disk.
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+std::string claim_folder(std::string_view program, bool for_launch) {
+  const int f = family_of(program);
+  // Where no lock can be had (a folder that cannot be written, a file
+  // system without locks) the run goes on unguarded and meets the folder's
+  // fault, if any, when it opens its files.
+  lock_fd = open(lock_name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (lock_fd < 0) return "";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (set_lock(f, F_WRLCK)) {
+      if (for_launch) {
+        set_lock(f, F_RDLCK);
+        hold_launch_byte(f);
+      }
+      return "";
+    }
+    if (errno != EACCES && errno != EAGAIN) return "";
+    const std::string holder = holder_of(f);
+    if (holder.empty()) continue;  // it ended meanwhile
+    return "the folder '" + folder_name() + "' is in use by " + holder +
+           ", which writes the same files; wait for it to end or run " + std::string(program) +
+           " in another folder";
+  }
+  return "";
+}
+
+void join_folder(std::string_view program) {
+  const int f = family_of(program);
+  lock_fd = open(lock_name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (lock_fd < 0) return;
+  set_lock(f, F_RDLCK);
+  hold_launch_byte(f);
+}
+
+void start_run(std::string_view program) {
+  catch_stop_signals();
+  const std::string busy = claim_folder(program, false);
+  if (!busy.empty()) fatal(busy);
+}
