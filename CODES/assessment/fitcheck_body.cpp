@@ -11,8 +11,8 @@
 #include "etas.h"
 #include "fio.h"
 #include "frame.h"
-#include "geometry.h"
 #include "grid.h"
+#include "pair_rows.h"
 #include "rnd.h"
 #include "shared.h"
 #include "simulation.h"
@@ -28,9 +28,8 @@ float dep[nevmax + 1];       // depths of the history events (unused further)
 float pr[ncellmax + 1];      // cell shares of the background
 float ralias[ncellmax + 1];  // alias table of the shares
 int alt[ncellmax + 1];
-int father[nevmax + 1];      // returned by the simulation, unused further
-int igrs[nevmax + 1];        // cell of each simulated event
-dist_point pos[nevmax + 1];  // per-row part of the distances
+int father[nevmax + 1];  // returned by the simulation, unused further
+int igrs[nevmax + 1];    // cell of each simulated event
 
 struct fitcheck_answers {
   int nsim = 0;
@@ -99,27 +98,14 @@ void simulated_helpers(const fitcheck_answers& a, int nlearn, int nev) {
   }
 }
 
-// The pair tables of rows first..nev against every earlier row: times with
-// the time-order check, and in the space-time model squared distances.
+// Rows first..nev against every earlier row: the time-order check, and in
+// the space-time model the points of the distances of the simulated rows.
+// Each catalogue is scored once, so the score computes the pairs of each
+// row as it reads it (pair_rows.h) and no pair table is filled.
 void catalogue_pairs(bool spacetime, bool multi, int first, int nlearn, int nev) {
-  for (int i = first; i <= nev; ++i) {
-    float* tp = tpair + pair_index(i, i);
-    const float ti = cat.t[i];
-    for (int j = 1; j < i; ++j) {
-      const float v = ti - cat.t[j];
-      tp[i - j] = v;
-      if (v < 0.0f) out_of_order(multi, i, j);
-    }
-  }
-  if (!spacetime) return;
-  for (int i = nlearn + 1; i <= nev; ++i) pos[i] = dist_prepare(cat.ylat[i], cat.xlon[i]);
-  for (int i = first; i <= nev; ++i) {
-    float* r2 = r2pair + pair_index(i, i);
-    for (int j = i - 1; j >= 1; --j) {
-      const float d = dist_pre(pos[i], pos[j]);
-      r2[i - j] = d * d;
-    }
-  }
+  int j = 0;
+  if (const int i = first_out_of_order(first, nev, j); i > 0) out_of_order(multi, i, j);
+  if (spacetime) prepare_pair_points(nlearn + 1, nev);
 }
 
 // The cell and the background density of every simulated event.
@@ -137,9 +123,10 @@ void simulate_and_score(const fitcheck_answers& a, bool multi, int nlearn, int n
                         int unit) {
   const bool spacetime = a.spacetime();
   const window_answers& w = a.s.w;
-  for (int i = 1; i <= nlearn; ++i) pos[i] = dist_prepare(cat.ylat[i], cat.xlon[i]);
-  // The history rows never change, so their pairs are built (and checked)
-  // with the first catalogue and kept for the others.
+  use_pair_source(pair_source::computed);
+  if (spacetime) prepare_pair_points(1, nlearn);
+  // The history rows never change, so they are checked with the first
+  // catalogue only.
   bool history_done = false;
   for (int isim = 1; isim <= a.nsim; ++isim) {
     if (multi)

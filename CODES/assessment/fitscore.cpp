@@ -69,7 +69,8 @@ int main() {
   int nlearn = 0, ntot = 0;
   score s;
   step_w(a.w, step_w_variant{}, nlearn, s.ntarget, ntot);
-  step_t(nlearn, ntot, a.w.tstart, a.w.tend, a.w.mag0, a.w.ispacetime, step_t_variant{});
+  step_t(nlearn, ntot, a.w.tstart, a.w.tend, a.w.mag0, a.w.ispacetime,
+         step_t_variant{.tables = false});
   if (spacetime) {
     wfree(screen, "identification cells");
     s.nin_grid = step_g2(nlearn + 1, nlearn, ntot, ncells, backev_formula::B, sum_mu);

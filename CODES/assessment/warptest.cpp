@@ -140,7 +140,8 @@ int main() {
 
   int nlearn = 0, ntarget = 0, ntot = 0;
   step_w(a.w, step_w_variant{}, nlearn, ntarget, ntot);
-  step_t(nlearn, ntot, a.w.tstart, a.w.tend, a.w.mag0, spacetime ? 1 : 0, step_t_variant{});
+  step_t(nlearn, ntot, a.w.tstart, a.w.tend, a.w.mag0, spacetime ? 1 : 0,
+         step_t_variant{.tables = false});
 
   // The transformed times and the expected number come from the time-only
   // model: mu, k, p, c and alpha.

@@ -1,12 +1,14 @@
 #include "worktables.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "catalog.h"
 #include "fio.h"
 #include "geometry.h"
 #include "grid.h"
+#include "pair_rows.h"
 
 workdates_rec wdates;
 
@@ -58,17 +60,12 @@ void order_line(int i) {
 // `date` as read): the first row with an earlier row of a later time, and
 // the first such row, as step T reports them.
 void check_history_order(int n) {
-  float latest = 0.0f;
-  for (int i = 1; i <= n; ++i) {
-    if (i > 1 && cat.t[i] < latest) {
-      int j = 1;
-      while (!(cat.t[i] < cat.t[j])) ++j;
-      for (int r : {i, j}) copy_dates(r, r);
-      order_line(i);
-      order_line(j);
-      stop_time_order(i, j, true);
-    }
-    if (i == 1 || cat.t[i] > latest) latest = cat.t[i];
+  int j = 0;
+  if (const int i = first_out_of_order(2, n, j); i > 0) {
+    for (int r : {i, j}) copy_dates(r, r);
+    order_line(i);
+    order_line(j);
+    stop_time_order(i, j, true);
   }
 }
 
@@ -157,6 +154,22 @@ void stop_time_order(int i, int j, bool with_dates) {
            " before it; sort the catalogue by time");
 }
 
+int first_out_of_order(int first, int last, int& j) {
+  // t(i) - t(j) < 0 exactly when t(i) < t(j), so a row is out of order
+  // exactly when it lies below the latest of the rows before it.
+  const float* t = cat.t;
+  float latest = -INFINITY;
+  for (int r = 1; r < first; ++r)
+    if (t[r] > latest) latest = t[r];
+  for (int i = first; i <= last; ++i) {
+    if (t[i] < latest)
+      for (j = 1; j < i; ++j)
+        if (t[i] - t[j] < 0.0f) return i;
+    if (t[i] > latest) latest = t[i];
+  }
+  return 0;
+}
+
 void step_t(int nlearn, int ntot, float tstart, float tend, float mag0, int ispacetime,
             const step_t_variant& v) {
   if (v.helpers) {
@@ -165,6 +178,18 @@ void step_t(int nlearn, int ntot, float tstart, float tend, float mag0, int ispa
     for (int i = nlearn + 1; i <= ntot; ++i) dtstart[i] = 0.0f;
     for (int i = 1; i <= ntot; ++i) dmag[i] = cat.xmag[i] - mag0;
   }
+  if (!v.tables) {
+    int j = 0;
+    if (const int i = first_out_of_order(2, ntot, j); i > 0) {
+      order_line(i);
+      order_line(j);
+      stop_time_order(i, j, true);
+    }
+    if (ispacetime == 1) prepare_pair_points(1, ntot);
+    use_pair_source(pair_source::computed);
+    return;
+  }
+  use_pair_source(pair_source::tables);
   if (v.one_pass) {
     pairs_one_pass(ntot);
     return;

@@ -63,6 +63,12 @@ int read_learning(const window_answers& w, const learning_variant& v, float* dep
 // Shared records: reads `cat` and `wdates`.
 [[noreturn]] void stop_time_order(int i, int j, bool with_dates);
 
+// The first pair of rows out of time order among rows first..last, each
+// against every earlier row: the smallest i with t(i) - t(j) < 0 for some
+// j < i, and the smallest such j.  Returns i, 0 when the rows are in
+// order.  Shared records: reads `cat`.
+int first_out_of_order(int first, int last, int& j);
+
 struct step_t_variant {
   bool helpers = true;      // fill dtend, dtstart, dmag
   bool keep_rpair = false;  // keep the distances themselves in rpair
@@ -70,12 +76,18 @@ struct step_t_variant {
   // both models, with the time-order failure lines holding only the row
   // number, t, xlon, ylat and xmag (fitscore_scan).
   bool one_pass = false;
+  // Fill tpair and r2pair, for programs that read the pairs again and
+  // again; otherwise only the time-order check is made, and the model
+  // routines compute each row of pairs when they read it (pair_rows.h).
+  bool tables = true;
 };
 
 // Fills the helpers and tpair (with the time-order check, which writes the
 // two offending rows to the log and stops), and r2pair in the space-time
-// model.  Shared records: reads `cat`, `wdates` and `ilog`; writes `dtend`,
-// `dtstart`, `dmag`, `tpair`, `r2pair` and `rpair` (keep_rpair).
+// model; without tables, the check alone and the source of the pair rows
+// set to computed (with the points of the distances in the space-time
+// model).  Shared records: reads `cat`, `wdates` and `ilog`; writes
+// `dtend`, `dtstart`, `dmag`, `tpair`, `r2pair` and `rpair` (keep_rpair).
 void step_t(int nlearn, int ntot, float tstart, float tend, float mag0, int ispacetime,
             const step_t_variant& v);
 

@@ -88,7 +88,8 @@ int main() {
 
   int nlearn = 0, ntarget = 0, ntot = 0;
   step_w(a.w, step_w_variant{.learn_limit = true}, nlearn, ntarget, ntot);
-  step_t(nlearn, ntot, a.w.tstart, a.w.tend, a.w.mag0, a.w.ispacetime, step_t_variant{});
+  step_t(nlearn, ntot, a.w.tstart, a.w.tend, a.w.mag0, a.w.ispacetime,
+         step_t_variant{.tables = false});
   if (a.w.spacetime()) {
     wfree(screen, "identification cells");
     step_g2(1, nlearn, ntot, ncells, backev_formula::A, 0.0f);

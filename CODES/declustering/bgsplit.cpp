@@ -124,7 +124,7 @@ int main() {
   int nlearn = 0, ntarget = 0, ntot = 0;
   step_w(a.w, step_w_variant{}, nlearn, ntarget, ntot);
   step_t(nlearn, ntot, a.w.tstart, a.w.tend, a.w.mag0, a.w.ispacetime,
-         step_t_variant{.helpers = false});
+         step_t_variant{.helpers = false, .tables = false});
   wfree(screen, "identification cells");
   if (a.w.spacetime()) step_g2(1, nlearn, ntot, ncells, backev_formula::A, 0.0f);
 

@@ -81,7 +81,7 @@ void build_tables(const draw_job& a, bool rank0, int& nlearn, int& ntarget, int&
   step_w(a.w, step_w_variant{.screen = rank0, .learn_limit = true}, nlearn, ntarget, ntot);
   // The distances themselves are not needed beyond their squares.
   step_t(nlearn, ntot, a.w.tstart, a.w.tend, a.w.mag0, a.w.ispacetime,
-         step_t_variant{.helpers = false});
+         step_t_variant{.helpers = false, .tables = false});
   if (a.w.spacetime()) {
     step_g2(1, nlearn, ntot, ncells, backev_formula::A, 0.0f);
     for (int n = 1; n <= nevmax; ++n) backrate[n] = a.e.mu * backev[n];

@@ -9,7 +9,9 @@
 #include <cmath>
 
 #include "etas.h"
+#include "pair_rows.h"
 #include "powf_many.h"
+#include "row_sums.h"
 
 namespace {
 constexpr float pi = 3.1415927f;
@@ -21,10 +23,14 @@ float cdq[nevmax + 1];   // kernel normalisation
 float esp[nevmax + 1];   // exp(alpha dmag)
 float back[nevmax + 1];  // background rate at the event
 float esp_t[nevmax + 1];
+float sum_t[nevmax + 1];  // Omori sum of each row, time-only model
 // Pair factors of one row, m - 1 for pair m.
-float omori[nevmax];   // (tpair + c)^(-p)
-float r2d2[nevmax];    // r2pair + d2 of the earlier event
-float kernel[nevmax];  // (r2pair + d2)^(-q)
+float omori[nevmax];                               // (tpair + c)^(-p)
+float omori_rows[row_sums::rows_at_once][nevmax];  // the same, rows side by side
+float sum_rows[row_sums::rows_at_once];
+float r2d2[nevmax];                                 // r2pair + d2 of the earlier event
+float kernel[nevmax];                               // (r2pair + d2)^(-q)
+float kernel_rows[row_sums::rows_at_once][nevmax];  // the same, rows side by side
 }  // namespace
 
 void intensity_etas_ts_matrix(const etas_params* sets, int j1, int j2, int nset,
@@ -47,18 +53,32 @@ void intensity_etas_ts_matrix(const etas_params* sets, int j1, int j2, int nset,
     const float mq = -e.q;
     const float ks = e.k;
     float* col = xlam + static_cast<long>(s - 1) * nevmax;
-    for (int j = j1; j <= j2; ++j) {
-      const long base = static_cast<long>(j) * (j - 1) / 2;
-      const float* tp = tpair + base;
-      const float* r2 = r2pair + base;
-      const float* ej = esp + j;
-      const float* cd = cdq + j;
-      const float* dd = d2 + j;
-      powf_shifted(tp + 1, cs, mp, omori, j - 1);
-      for (int m = 1; m < j; ++m) r2d2[m - 1] = r2[m] + dd[-m];
-      powf_many(r2d2, mq, kernel, j - 1);
-      float sum = 0.0f;
-      for (int m = 1; m < j; ++m) sum += ((ej[-m] * omori[m - 1]) * cd[-m]) * kernel[m - 1];
+    // The Omori factors and the kernels of the pairs of row j, m - 1 for
+    // the pair (j, j - m), and the pair's term from them.
+    auto factors = [&](int j, float* om, float* ker) {
+      const float* r2 = r2pair_row(j);
+      powf_shifted(tpair_row(j) + 1, cs, mp, om, j - 1);
+      for (int m = 1; m < j; ++m) r2d2[m - 1] = r2[m] + d2[j - m];
+      powf_many(r2d2, mq, ker, j - 1);
+    };
+    auto term = [&](int j, int m, const float* om, const float* ker) {
+      return ((esp[j - m] * om[m - 1]) * cdq[j - m]) * ker[m - 1];
+    };
+    int j = j1;
+    for (; j + row_sums::rows_at_once - 1 <= j2; j += row_sums::rows_at_once) {
+      int len[row_sums::rows_at_once];
+      for (int r = 0; r < row_sums::rows_at_once; ++r) {
+        len[r] = j + r - 1;
+        factors(j + r, omori_rows[r], kernel_rows[r]);
+      }
+      row_sums::sums(
+          len, [&](int r, int m) { return term(j + r, m, omori_rows[r], kernel_rows[r]); },
+          sum_rows);
+      for (int r = 0; r < row_sums::rows_at_once; ++r) col[j + r] = ks * sum_rows[r] + back[j + r];
+    }
+    for (; j <= j2; ++j) {
+      factors(j, omori, kernel);
+      const float sum = row_sums::sum(j - 1, [&](int m) { return term(j, m, omori, kernel); });
       col[j] = ks * sum + back[j];
     }
   }
@@ -74,13 +94,7 @@ void intensity_etas_t_matrix(const etas_params* sets, int j1, int j2, int nset, 
     const float ks = e.k;
     const float mus = e.mu;
     float* col = xlam + static_cast<long>(s - 1) * nevmax;
-    for (int j = j1; j <= j2; ++j) {
-      const float* tp = tpair + static_cast<long>(j) * (j - 1) / 2;
-      const float* ej = esp_t + j;
-      powf_shifted(tp + 1, cs, mp, omori, j - 1);
-      float sum = 0.0f;
-      for (int m = 1; m < j; ++m) sum += ej[-m] * omori[m - 1];
-      col[j] = sum * ks + mus;
-    }
+    omori_sums_t(j1, j2, cs, mp, esp_t, sum_t);
+    for (int j = j1; j <= j2; ++j) col[j] = sum_t[j] * ks + mus;
   }
 }

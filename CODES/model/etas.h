@@ -7,7 +7,9 @@
 // the model's definition gives.  Arrays are 1-based.  A routine for one
 // parameter set takes it as an etas_params record (e), of which the
 // time-only routines read mu, k, p, c and alpha; the batched ones take a
-// 1-based array of records, or the xpar table of the search.
+// 1-based array of records, or the xpar table of the search.  The routines
+// that read tpair and r2pair take their rows through pair_rows.h: the
+// filled tables, or the same values computed from cat row by row.
 #pragma once
 
 #include "shared.h"
@@ -36,10 +38,19 @@ void trigg_ts_factors(int n, const etas_params& e, float mag0, float* esp, float
 // Reads tpair and r2pair; writes none.
 float trigg_ts_row(int j, const etas_params& e, const float* esp, const float* esp2,
                    const float* cdq, float* terms);
+// The same for the rows j + r, r = 0 .. row_sums::rows_at_once - 1 (rows
+// side by side, each sum with the bits of trigg_ts_row): sums[r], and the
+// terms into terms[r][m] when terms is not null.
+void trigg_ts_rows(int j, const etas_params& e, const float* esp, const float* esp2,
+                   const float* cdq, float* sums, float* const* terms);
 // Triggered and total space-time intensity at row j of the working catalogue.
 // Read cat (magnitudes), tpair and r2pair; write none.
 float intensity_trigg_etas_ts(int j, const etas_params& e, float mag0);
 float intensity_etas_ts(int j, const etas_params& e, float mag0, const float* backrate);
+// The Omori sums of the time-only trigger at rows j1..j2: sums[j] is the
+// sum over m = 1 .. j-1, in that order, of (tpair(j, j-m) + c)^mp times
+// esp(j - m).  Reads tpair; writes none.
+void omori_sums_t(int j1, int j2, float c, float mp, const float* esp, float* sums);
 // Expected number of events in the target period (mu, k, p, c, alpha of e
 // enter); esp is a work array of nevmax + 1.  Reads dmag, dtstart and dtend;
 // writes none.

@@ -5,10 +5,14 @@
 // Reads the shared records cat (times, magnitudes), tpair, r2pair (the
 // space-time trigger), dmag, dtstart, dtend (the expected number); writes
 // none.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "etas.h"
+#include "pair_rows.h"
 #include "powf_many.h"
+#include "row_sums.h"
 
 namespace {
 constexpr float pi = 3.1415927f;
@@ -23,6 +27,29 @@ int slot_w[nevmax];
 float base_w[nevmax];
 float pow_w[nevmax];
 float pow2_w[nevmax];
+// The pair factors of rows side by side, m - 1 for pair m.
+float omori_factor_rows[row_sums::rows_at_once][nevmax];
+float kernel_rows[row_sums::rows_at_once][nevmax];
+
+// The factors of the pairs (j, j - m), m = 1..j-1, of the space-time
+// trigger: omori[m-1] = k / (tpair + c)^p and kernel[m-1] = (r2pair +
+// esp2(j - m) d^2)^(-q).
+void ts_pair_factors(int j, const etas_params& e, const float* esp2, float* omori, float* kernel) {
+  const float k = e.k, p = e.p, c = e.c, d = e.d, q = e.q;
+  const float* tp = tpair_row(j);
+  const float* r2 = r2pair_row(j);
+  powf_shifted(tp + 1, c, p, omori, j - 1);
+  quotients(k, omori, omori, j - 1);
+  for (int m = 1; m < j; ++m) base_w[m - 1] = r2[m] + esp2[j - m] * (d * d);
+  powf_many(base_w, -q, kernel, j - 1);
+}
+
+// The term of pair m of row j from its factors.
+inline float ts_term(int j, int m, const float* omori, const float* kernel, const float* esp,
+                     const float* cdq) {
+  const int i = j - m;
+  return (omori[m - 1] * esp[i] * cdq[i]) * kernel[m - 1];
+}
 }  // namespace
 
 namespace {
@@ -79,23 +106,30 @@ void trigg_ts_factors(int n, const etas_params& e, float mag0, float* esp, float
 
 float trigg_ts_row(int j, const etas_params& e, const float* esp, const float* esp2,
                    const float* cdq, float* terms) {
-  const float k = e.k, p = e.p, c = e.c, d = e.d, q = e.q;
-  const long base = static_cast<long>(j) * (j - 1) / 2;
-  const float* tp = tpair + base;
-  const float* r2 = r2pair + base;
   // Pair m is (j, j - m); its factors sit at m - 1 of the work arrays.
-  powf_shifted(tp + 1, c, p, pow_w, j - 1);
-  quotients(k, pow_w, pow_w, j - 1);
-  for (int m = 1; m < j; ++m) base_w[m - 1] = r2[m] + esp2[j - m] * (d * d);
-  powf_many(base_w, -q, pow2_w, j - 1);
-  float sum = 0.0f;
-  for (int m = 1; m < j; ++m) {
-    const int i = j - m;
-    float term = (pow_w[m - 1] * esp[i] * cdq[i]) * pow2_w[m - 1];
+  ts_pair_factors(j, e, esp2, pow_w, pow2_w);
+  return row_sums::sum(j - 1, [&](int m) {
+    const float term = ts_term(j, m, pow_w, pow2_w, esp, cdq);
     if (terms) terms[m] = term;
-    sum += term;
+    return term;
+  });
+}
+
+void trigg_ts_rows(int j, const etas_params& e, const float* esp, const float* esp2,
+                   const float* cdq, float* sums, float* const* terms) {
+  int len[row_sums::rows_at_once];
+  for (int r = 0; r < row_sums::rows_at_once; ++r) {
+    len[r] = j + r - 1;
+    ts_pair_factors(j + r, e, esp2, omori_factor_rows[r], kernel_rows[r]);
   }
-  return sum;
+  row_sums::sums(
+      len,
+      [&](int r, int m) {
+        const float term = ts_term(j + r, m, omori_factor_rows[r], kernel_rows[r], esp, cdq);
+        if (terms) terms[r][m] = term;
+        return term;
+      },
+      sums);
 }
 
 float intensity_trigg_etas_ts(int j, const etas_params& e, float mag0) {
@@ -106,6 +140,75 @@ float intensity_trigg_etas_ts(int j, const etas_params& e, float mag0) {
 float intensity_etas_ts(int j, const etas_params& e, float mag0, const float* backrate) {
   float trig = intensity_trigg_etas_ts(j, e, mag0);
   return backrate[j] + trig;
+}
+
+namespace {
+// Eight rows in the lanes of two four-lane vectors: lane r of a vector
+// holds row j + r (or j + 4 + r), and each lane is summed on its own.
+typedef float lanes4 __attribute__((vector_size(16)));
+constexpr int lane_chunk = 256;  // pairs of each row taken at once
+float lane_x[pair_lanes * lane_chunk];
+float lane_pow[pair_lanes * lane_chunk];
+float tail_x[pair_lanes * pair_lanes];
+float tail_pow[pair_lanes * pair_lanes];
+
+inline lanes4 load4(const float* p) {
+  lanes4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// omori_sums_t for the rows j .. j + pair_lanes - 1.
+void omori_sums_lanes(int j, float c, float mp, const float* esp, float* sums) {
+  static_assert(pair_lanes == 8, "two vectors of four lanes");
+  constexpr int w = pair_lanes;
+  // The pairs m = 1 .. j-1 that every row has, a chunk at a time: lane r
+  // of pair m is (t(j+r) - t(j+r-m) + c)^mp times esp(j + r - m).
+  lanes4 s0 = {0.0f, 0.0f, 0.0f, 0.0f}, s1 = s0;
+  for (int m0 = 1; m0 <= j - 1; m0 += lane_chunk) {
+    const int count = std::min(lane_chunk, j - m0);
+    tpair_lanes(j, m0, count, lane_x);
+    powf_shifted(lane_x, c, mp, lane_pow, w * count);
+    for (int l = 0; l < count; ++l) {
+      const int m = m0 + l;
+      s0 += load4(lane_pow + w * l) * load4(esp + j - m);
+      s1 += load4(lane_pow + w * l + 4) * load4(esp + j + 4 - m);
+    }
+  }
+  float s[w];
+  std::memcpy(s, &s0, sizeof s0);
+  std::memcpy(s + 4, &s1, sizeof s1);
+  // Row j + r has r pairs more, m = j .. j + r - 1, summed after the others.
+  int nt = 0;
+  for (int r = 1; r < w; ++r)
+    for (int m = j; m < j + r; ++m) tail_x[nt++] = tpair_at(j + r, m);
+  powf_shifted(tail_x, c, mp, tail_pow, nt);
+  nt = 0;
+  for (int r = 1; r < w; ++r)
+    for (int m = j; m < j + r; ++m) s[r] += tail_pow[nt++] * esp[j + r - m];
+  for (int r = 0; r < w; ++r) sums[j + r] = s[r];
+}
+}  // namespace
+
+void omori_sums_t(int j1, int j2, float c, float mp, const float* esp, float* sums) {
+  // Row j: the pairs (j, j - m), m = 1 .. j-1, summed in that order, the
+  // rows side by side: pair_lanes in vector lanes, the last few
+  // rows_at_once at a time.
+  int j = j1;
+  for (; j + pair_lanes - 1 <= j2; j += pair_lanes) omori_sums_lanes(j, c, mp, esp, sums);
+  for (; j + row_sums::rows_at_once - 1 <= j2; j += row_sums::rows_at_once) {
+    int len[row_sums::rows_at_once];
+    for (int r = 0; r < row_sums::rows_at_once; ++r) {
+      len[r] = j + r - 1;
+      powf_shifted(tpair_row(j + r) + 1, c, mp, omori_factor_rows[r], len[r]);
+    }
+    row_sums::sums(
+        len, [&](int r, int m) { return omori_factor_rows[r][m - 1] * esp[j + r - m]; }, sums + j);
+  }
+  for (; j <= j2; ++j) {
+    powf_shifted(tpair_row(j) + 1, c, mp, pow_w, j - 1);
+    sums[j] = row_sums::sum(j - 1, [&](int m) { return pow_w[m - 1] * esp[j - m]; });
+  }
 }
 
 float compute_expectedn(int nlearn, int ntarget, const etas_params& e, float tlength, float* esp) {

@@ -3,14 +3,12 @@
 #include <cmath>
 
 #include "etas.h"
-#include "powf_many.h"
 
 namespace {
 // Expected number of events (exp(alpha * dmag) per event) and intensity sum
 // of each target event.
 float esp[nevmax + 1];
 float sumj[nevmax + 1];
-float omori[nevmax];  // (tpair + c)^(-p) of one row, m - 1 for pair m
 }  // namespace
 
 bool in_window(int iflag, int ntarget, float expn, float width) {
@@ -32,15 +30,7 @@ void fitscore_tm(int iflag, int nlearn, int ntarget, const etas_params& e, float
   const float mu = e.mu, k = e.k, c = e.c;
   const float mp = -e.p;
   const int ntot = nlearn + ntarget;
-  for (int j = nlearn + 1; j <= ntot; ++j) {
-    // Pairs (j, i) for i = j-1 down to 1 sit at base+1 .. base+j-1.
-    const float* tp = tpair + static_cast<long>(j) * (j - 1) / 2;
-    const float* ej = esp + j;
-    powf_shifted(tp + 1, c, mp, omori, j - 1);
-    float sum = 0.0f;
-    for (int m = 1; m < j; ++m) sum += omori[m - 1] * ej[-m];
-    sumj[j] = sum;
-  }
+  omori_sums_t(nlearn + 1, ntot, c, mp, esp, sumj);
   float s = 0.0f;
   for (int j = nlearn + 1; j <= ntot; ++j) s += logf(sumj[j] * k + mu);
   loglik = s - expn;

@@ -3,9 +3,9 @@
 // of the pair capacity.
 //
 // The probability routines read cat (times, magnitudes), tpair and, in
-// space-time, r2pair and backev; the draws read the generator's state and
-// advance it.  None writes a shared record: results go to the caller's
-// arrays (trig_prob, probft, father).
+// space-time, r2pair (their rows through pair_rows.h) and backev; the
+// draws read the generator's state and advance it.  None writes a shared
+// record: results go to the caller's arrays (trig_prob, probft, father).
 #pragma once
 
 #include "shared.h"

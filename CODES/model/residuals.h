@@ -1,5 +1,6 @@
 // Transformed (residual) times of the target events.  Reads cat (times),
-// tpair, dmag and dtstart; writes none (results go to tau).
+// tpair (its rows through pair_rows.h), dmag and dtstart; writes none
+// (results go to tau).
 #pragma once
 
 #include "shared.h"

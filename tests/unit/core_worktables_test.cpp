@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "catalog.h"
 #include "core_testutil.h"
@@ -116,19 +117,23 @@ void stops_job(const core_test::scratch& dir, F reads, const std::string& messag
 TEST(StepTDeath, FirstPairOutOfOrderIsReportedLaterRowFirst) {
   core_test::scratch dir("stept_order");
   const std::string f = dir.write("cat.txt", row7_out_of_order);
-  stops_job(
-      dir,
-      [&] {
-        int nlearn = 0, ntarget = 0, ntot = 0;
-        step_w_variant v;
-        v.screen = false;
-        step_w(window(f, 0.0f, 100.0f, 200.0f), v, nlearn, ntarget, ntot);
-        step_t(nlearn, ntot, 100.0f, 200.0f, 3.0f, 1, step_t_variant{});
-      },
-      "row 7 .* earlier than row 5");
   const std::string want =
       free_record({"ntot LEARNING", 8}) + free_record({"ntot TARGET", 0}) + row7_log_lines;
-  EXPECT_EQ(dir.read("log.txt"), want);
+  // The same stop whether the pair tables are filled or only checked.
+  for (bool tables : {true, false}) {
+    SCOPED_TRACE(tables ? "tables" : "check only");
+    stops_job(
+        dir,
+        [&] {
+          int nlearn = 0, ntarget = 0, ntot = 0;
+          step_w_variant v;
+          v.screen = false;
+          step_w(window(f, 0.0f, 100.0f, 200.0f), v, nlearn, ntarget, ntot);
+          step_t(nlearn, ntot, 100.0f, 200.0f, 3.0f, 1, step_t_variant{.tables = tables});
+        },
+        "row 7 .* earlier than row 5");
+    EXPECT_EQ(dir.read("log.txt"), want);
+  }
 }
 
 // A history read alone (the forecast and simulating programs) gets the same
@@ -140,6 +145,28 @@ TEST(ReadLearningDeath, HistoryOutOfOrderStopsAsStepTDoes) {
       dir, [&] { read_learning(window(f, 0.0f, 100.0f, 200.0f), learning_variant{}); },
       "row 7 \\(2000 1 5 12 0 0\\) at time 4.5 is earlier than row 5");
   EXPECT_EQ(dir.read("log.txt"), free_record({"ntot learning", 8}) + row7_log_lines);
+}
+
+// Rows before `first` are not checked themselves but count as earlier rows
+// of the rows that are; equal times pass.
+TEST(FirstOutOfOrder, SmallestLaterRowThenSmallestEarlierRow) {
+  struct check {
+    std::vector<float> t;
+    int first, want_i, want_j;
+  };
+  const check cases[] = {
+      {{1, 2, 2, 3, 3}, 2, 0, 0}, {{1, 5, 3, 4, 2}, 2, 3, 2}, {{1, 5, 3, 4, 2}, 4, 4, 2},
+      {{1, 5, 3, 6, 2}, 4, 5, 2}, {{4, 1, 2, 3, 0}, 3, 3, 1}, {{-2, -3, 0, 0, 0}, 2, 2, 1},
+  };
+  for (const check& c : cases) {
+    const int n = static_cast<int>(c.t.size());
+    for (int i = 1; i <= n; ++i) cat.t[i] = c.t[i - 1];
+    int j = 0;
+    EXPECT_EQ(first_out_of_order(c.first, n, j), c.want_i) << "first " << c.first;
+    if (c.want_i > 0) {
+      EXPECT_EQ(j, c.want_j) << "first " << c.first;
+    }
+  }
 }
 
 TEST(StepG2, FormulasAndTheCountInsideTheGrid) {
