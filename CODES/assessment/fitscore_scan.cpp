@@ -2,6 +2,7 @@
 // events over nested scans of the ETAS parameters, the first parameter
 // outermost, one record per combination.  In the space-time model only the
 // events near the grid are scored.
+#include <cmath>
 #include <string>
 
 #include "catalog.h"
@@ -140,6 +141,13 @@ struct scan_job {
   float xpar[npar_space + 1] = {};        // the values evaluated (p and q fixed), in xpar order
 };
 
+// A log-likelihood that is not a finite number (an intensity carried beyond
+// single precision) is written as the combinations the model cannot score
+// are: the lowest real number, "not scored".
+void not_scored_if_not_finite(float& loglik) {
+  if (!std::isfinite(loglik)) loglik = rejection;
+}
+
 // One scan record: the loop values, loglik, expn and ntarget.
 void score_and_write(scan_job& job) {
   const float* v = job.loop_value;
@@ -148,10 +156,12 @@ void score_and_write(scan_job& job) {
   float expn = 0, loglik = 0;
   if (job.a->w.spacetime()) {
     fitscore_tms(0, job.nlearn, job.ntarget, e, tlength, expn, loglik);
+    not_scored_if_not_finite(loglik);
     wfmt(scan_unit, "(8g15.4,2f20.5,i10)", v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], loglik,
          expn, job.ntarget);
   } else {
     fitscore_tm(0, job.nlearn, job.ntarget, e, tlength, expn, loglik);
+    not_scored_if_not_finite(loglik);
     wfmt(scan_unit, "(5e10.3,2e20.8,i10)", v[1], v[2], v[3], v[4], v[5], loglik, expn, job.ntarget);
   }
 }

@@ -19,14 +19,6 @@ int month_length(int month, int year) {
   return len[month];
 }
 
-// Leap years among y0, y0+1, ..., y1-1 (0 unless y1 > y0).
-int leap_days_between(int y0, int y1) {
-  int n = 0;
-  for (int y = y0; y < y1; ++y)
-    if (is_leap(y)) ++n;
-  return n;
-}
-
 // A month beyond 13 would need the length of a month after December.
 void check_month(int iyear, int imonth, int iday) {
   if (imonth > 13)
@@ -42,9 +34,24 @@ int days_before_month(int imonth, int iyear) {
   return m;
 }
 
+// Floor of a / b for b > 0, whatever the sign of a.
+long long floor_div(long long a, long long b) { return a / b - (a % b < 0 ? 1 : 0); }
+
+// The multiples of 4, less those of 100, plus those of 400 among the years
+// up to y: the leap years of is_leap, counted from an origin far back.
+long long leap_years_through(long long y) {
+  return floor_div(y, 4) - floor_div(y, 100) + floor_div(y, 400);
+}
+
 }  // namespace
 
 int days_in_month(int month, int year) { return month_length(month, year); }
+
+long long leap_days_between(int y0, int y1) {
+  if (y1 <= y0) return 0;
+  return leap_years_through(static_cast<long long>(y1) - 1) -
+         leap_years_through(static_cast<long long>(y0) - 1);
+}
 
 void convers_date_time(int itimeunit, int year0, int iyear, int imonth, int& iday, int ihour,
                        int imin, float sec, float& t) {
@@ -57,8 +64,10 @@ void convers_date_time(int itimeunit, int year0, int iyear, int imonth, int& ida
 void convers_date_time_day(int year0, int iyear, int imonth, int& iday, int ihour, int imin,
                            float sec, float& t) {
   check_month(iyear, imonth, iday);
-  const int leap = iyear > year0 ? leap_days_between(year0, iyear) : 0;
-  const double d = 365.0 * (iyear - year0) + leap;
+  // In double precision: a catalogue record's year may lie anywhere in the
+  // range of int, far from year0 (the sums are exact for every pair).
+  const double leap = static_cast<double>(leap_days_between(year0, iyear));
+  const double d = 365.0 * (static_cast<double>(iyear) - static_cast<double>(year0)) + leap;
   const int m = days_before_month(imonth, iyear);
   if (iday == 0) iday = 1;
   double s = static_cast<double>(iday + m - 1);

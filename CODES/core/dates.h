@@ -5,6 +5,10 @@
 // The number of days of a month (1 to 12) of a year, February 29 in a
 // leap year.
 int days_in_month(int month, int year);
+// The leap years among y0, y0 + 1, ..., y1 - 1 (0 unless y1 > y0), by the
+// Gregorian rule extended to every year, either sign; computed in closed
+// form, so a year anywhere in the range of int costs no more than any other.
+long long leap_days_between(int y0, int y1);
 // The years a date may have, either sign: far beyond every catalogue, and
 // near enough for the day counts from one to another to stay in range.
 constexpr int year_limit = 1000000;

@@ -52,6 +52,17 @@ void write_record(const vfsa_state& s) {
 
 void say(const std::string& text) { wfree(screen, std::string_view(text)); }
 
+// (gap * rT) / R: a walker's distance to a bound of its parameter, as a
+// share of the range, over the temperature.  With bounds near the largest
+// single-precision number the product leaves the single range at a low
+// temperature, though the quotient (at most rT) does not: it is then taken
+// in double precision, so the proposal stays inside the bounds.
+float gap_over_range(float gap, float rT, float R) {
+  const float a = (gap * rT) / R;
+  if (std::isfinite(a)) return a;
+  return static_cast<float>((static_cast<double>(gap) * rT) / R);
+}
+
 // One sweep: a proposal per walker, scored together, then the uphill moves,
 // the new run best and the downhill moves.
 void sweep(vfsa_state& s, float rT, float lT) {
@@ -69,8 +80,8 @@ void sweep(vfsa_state& s, float rT, float lT) {
     for (int w = 1; w <= vfsa_nwalk; ++w) {
       const int l = (w - 1) * D + i;
       const float x = s.x[l];
-      const float umin = 0.5f * (1.0f - logf(1.0f + ((x - lo) * rT) / R) / lT);
-      const float umax = 0.5f * (logf(1.0f + ((hi - x) * rT) / R) / lT + 1.0f);
+      const float umin = 0.5f * (1.0f - logf(1.0f + gap_over_range(x - lo, rT, R)) / lT);
+      const float umax = 0.5f * (logf(1.0f + gap_over_range(hi - x, rT, R)) / lT + 1.0f);
       const float v = s.u[l] * (umax - umin) + umin;
       const float sg = (v - 0.5f < 0.0f) ? -sT : sT;
       const float y = (powf(1.0f + rT, std::fabs(2.0f * v - 1.0f)) - 1.0f) * sg;

@@ -2,6 +2,7 @@
 // many vectors, and the triggering probabilities at one vector, all built on
 // the batched intensities.
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "etas.h"
@@ -12,11 +13,19 @@ float sumj[nevmax + 1];     // total intensity at each target event, one vector
 float int_tot[nevmax + 1];  // total intensity (triggering probabilities)
 float int_trigg[nevmax + 1];
 
-// Sum of the logarithms of the positive intensities at rows j1..j2.
+// Sum of the logarithms of the positive intensities at rows j1..j2: an
+// event with no intensity at all (0: outside the grid, nothing earlier)
+// adds nothing.  An intensity that is not a finite number (parameters that
+// carry the kernels beyond single precision) makes the sum not a number:
+// the vector cannot be scored.
 float sum_log_positive(const float* col, int j1, int j2) {
   float s = 0.0f;
-  for (int j = j1; j <= j2; ++j)
-    if (col[j] > 0.0f) s += logf(col[j]);
+  for (int j = j1; j <= j2; ++j) {
+    if (col[j] > 0.0f && col[j] <= std::numeric_limits<float>::max())
+      s += logf(col[j]);
+    else if (!(col[j] <= 0.0f))
+      return std::numeric_limits<float>::quiet_NaN();
+  }
   return s;
 }
 
@@ -33,7 +42,8 @@ void fitscore_batch(int npar, int iflag, int nlearn, int ntarget, const float* x
   // Valid vectors, in ascending order, packed into a batch of their own.
   std::vector<int> ivalid(1);
   for (int s = 1; s <= nset; ++s)
-    if (in_window(iflag, ntarget, expn[s], 4.0f) && sets[s].mu > 0.0f) ivalid.push_back(s);
+    if (in_window(iflag, ntarget, expn[s], 4.0f) && sets[s].mu > 0.0f && params_finite(sets[s]))
+      ivalid.push_back(s);
   const int nvalid = static_cast<int>(ivalid.size()) - 1;
   if (nvalid == 0) return;
   std::vector<etas_params> valid(nvalid + 1);
@@ -48,7 +58,7 @@ void fitscore_batch(int npar, int iflag, int nlearn, int ntarget, const float* x
     intensity_etas_t_matrix(valid.data(), j1, j2, nvalid, xlam.data());
   for (int v = 1; v <= nvalid; ++v) {
     const float s = sum_log_positive(xlam.data() + static_cast<long>(v - 1) * nevmax, j1, j2);
-    loglik[ivalid[v]] = s - expn[ivalid[v]];
+    if (!std::isnan(s)) loglik[ivalid[v]] = s - expn[ivalid[v]];
   }
 }
 }  // namespace
@@ -57,12 +67,12 @@ void fitscore_tms(int iflag, int nlearn, int ntarget, const etas_params& e, floa
                   float& expn, float& loglik) {
   loglik = rejection;
   expn = compute_expectedn(nlearn, ntarget, e, tlength, esp);
-  if (!in_window(iflag, ntarget, expn, 4.0f)) return;
+  if (!in_window(iflag, ntarget, expn, 4.0f) || !params_finite(e)) return;
   const int ntot = nlearn + ntarget;
   const etas_params one[2] = {{}, e};  // a batch of one set
   intensity_etas_ts_matrix(one, nlearn + 1, ntot, 1, backev, sumj);
-  // Events with no positive intensity (outside the grid, nothing earlier)
-  // are left out of the sum.
+  // Events with no intensity (outside the grid, nothing earlier) are left
+  // out of the sum; one that is not a finite number leaves it NaN.
   loglik = sum_log_positive(sumj, nlearn + 1, ntot) - expn;
 }
 

@@ -62,10 +62,17 @@ float compute_expectedn(int nlearn, int ntarget, const etas_params& e, float tle
 // only a non-finite or negative expn fails (its bounds are not numbers).
 bool in_window(int iflag, int ntarget, float expn, float width);
 
+// Every parameter of the set a finite number.  The log-likelihoods below
+// score no other set: one that is not (a proposal of the search carried
+// beyond single precision by bounds near its limits) would otherwise lose
+// its intensities, which the space-time sum passes over like those of an
+// event outside the grid, and keep a finite score.
+bool params_finite(const etas_params& e);
+
 // Log-likelihood and expected number for one parameter set (the time-only
 // model reads mu to alpha of e).  iflag = 1 applies the Poisson window
-// test.  Read dmag, dtstart, dtend and tpair, in space-time also r2pair and
-// backev; write none.
+// test; a set that is not params_finite gets the rejection value.  Read dmag, dtstart, dtend and
+// tpair, in space-time also r2pair and backev; write none.
 void fitscore_tm(int iflag, int nlearn, int ntarget, const etas_params& e, float tlength,
                  float& expn, float& loglik);
 void fitscore_tms(int iflag, int nlearn, int ntarget, const etas_params& e, float tlength,

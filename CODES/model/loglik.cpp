@@ -1,6 +1,7 @@
 // Log-likelihood of the time-only model for one parameter vector, and the
 // Poisson window on the number of target events of every log-likelihood.
 #include <cmath>
+#include <initializer_list>
 
 #include "etas.h"
 
@@ -21,11 +22,17 @@ bool in_window(int iflag, int ntarget, float expn, float width) {
   return n > lo && n < hi;
 }
 
+bool params_finite(const etas_params& e) {
+  for (const float v : {e.mu, e.k, e.p, e.c, e.alpha, e.d, e.q, e.gamma})
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
 void fitscore_tm(int iflag, int nlearn, int ntarget, const etas_params& e, float tlength,
                  float& expn, float& loglik) {
   loglik = rejection;
   expn = compute_expectedn(nlearn, ntarget, e, tlength, esp);
-  if (!in_window(iflag, ntarget, expn, 2.0f)) return;
+  if (!in_window(iflag, ntarget, expn, 2.0f) || !params_finite(e)) return;
 
   const float mu = e.mu, k = e.k, c = e.c;
   const float mp = -e.p;

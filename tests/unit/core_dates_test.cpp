@@ -2,7 +2,11 @@
 // and the inverses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
+#include <cmath>
+#include <random>
 
 #include "dates.h"
 
@@ -157,6 +161,61 @@ TEST(YearsToDate, MidDayWithinResolution) {
   EXPECT_EQ((std::array{r.y, r.m, r.d}), (std::array{2003, 3, 15}));
   const double hours = r.h + r.mi / 60.0 + r.s / 3600.0;
   EXPECT_NEAR(hours, 12.0, 1.1);
+}
+
+// The Gregorian rule, one year at a time: what the count adds up.
+bool leap_rule(long long y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+// The closed-form count of leap days is the year-by-year one for every
+// pair of years: from each start below, every further end year adds one
+// exactly at a leap year (and an end at or before the start counts none),
+// over 2.1 million years from each start, around year 0 and at both ends
+// of int; and the counts of adjoining spans add up, so that the spans tested
+// year by year vouch for every span between them.
+TEST(LeapDays, ClosedFormIsTheYearByYearCount) {
+  const int starts[] = {-1000000, -2001, -401, -100, -1,     0,       1,           1582,
+                        1899,     1900,  2000, 2003, 999999, INT_MIN, INT_MIN + 3, INT_MAX - 5000};
+  for (const int y0 : starts) {
+    for (long long y1 = static_cast<long long>(y0) - 3; y1 <= y0; ++y1) {
+      if (y1 < INT_MIN) continue;
+      ASSERT_EQ(leap_days_between(y0, static_cast<int>(y1)), 0) << y0 << " " << y1;
+    }
+    long long n = 0;
+    const long long last = std::min<long long>(INT_MAX, static_cast<long long>(y0) + 2100000);
+    for (long long y1 = static_cast<long long>(y0) + 1; y1 <= last; ++y1) {
+      n += leap_rule(y1 - 1) ? 1 : 0;
+      ASSERT_EQ(leap_days_between(y0, static_cast<int>(y1)), n) << y0 << " " << y1;
+    }
+  }
+  std::mt19937 gen(2024);
+  std::uniform_int_distribution<int> any(INT_MIN, INT_MAX);
+  for (int k = 0; k < 100000; ++k) {
+    int y[3] = {any(gen), any(gen), any(gen)};
+    std::sort(std::begin(y), std::end(y));
+    ASSERT_EQ(leap_days_between(y[0], y[1]) + leap_days_between(y[1], y[2]),
+              leap_days_between(y[0], y[2]))
+        << y[0] << " " << y[1] << " " << y[2];
+  }
+  // 97 leap days in every 400 years, on either side of year 0.
+  EXPECT_EQ(leap_days_between(0, 400), 97);
+  EXPECT_EQ(leap_days_between(-400, 0), 97);
+}
+
+// A catalogue record's year anywhere in the range of int converts at once,
+// without overflow of the year difference, to the time of its day count.
+TEST(DateToDays, YearsAtTheEndsOfInt) {
+  struct {
+    int year0, y;
+  } const cases[] = {{2003, INT_MAX}, {-1000000, INT_MAX}, {1000000, INT_MIN}, {INT_MIN, INT_MAX}};
+  for (const auto& c : cases) {
+    int d = 1;
+    float t = 0.0f;
+    convers_date_time_day(c.year0, c.y, 1, d, 0, 0, 0.0f, t);
+    const double days = 365.0 * (static_cast<double>(c.y) - c.year0) +
+                        static_cast<double>(leap_days_between(c.year0, c.y));
+    EXPECT_EQ(t, static_cast<float>(days)) << c.year0 << " " << c.y;
+    EXPECT_TRUE(std::isfinite(t));
+  }
 }
 
 }  // namespace

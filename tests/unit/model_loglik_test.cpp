@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "etas.h"
@@ -185,18 +186,44 @@ score scored_by(scorer s, int iflag, int nlearn, int ntarget, const float* x, fl
 }
 constexpr scorer all_scorers[] = {scorer::tm, scorer::tms, scorer::tm_mpi, scorer::tms_mpi};
 
-TEST(ModelLoglik, NonFiniteOrNegativeExpectedNumberIsRejected) {
+// No score (the rejection value) for a vector whose expected number is not
+// a finite number or negative, nor for one that holds a parameter that is
+// not a finite number (the expected number does not depend on d, q and
+// gamma).  A vector whose intensities are carried beyond single precision
+// (a d of 1e30 makes the kernel 0 * infinity, which the sum must not pass
+// over as an event without intensity) is rejected by the batches and gets
+// a log-likelihood that is not a number from the single scorer, whose
+// callers stop on it.
+TEST(ModelLoglik, NonFiniteParametersExpectedNumberOrIntensityAreRejected) {
   regular_catalogue(6, 2);
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  // (mu, tlength): expn = tlength * mu with k = 0.
-  const float cases[][2] = {{1.0f, inf}, {1.0f, nan}, {-1.0f, 4.0f}};
-  for (const auto& cs : cases) {
-    const float x[9] = {0, cs[0], 0.0f, 1.1f, 0.01f, 1.0f, 1.0f, 1.5f, 0.5f};
+  struct row {
+    int i;  // x[i] = v (xpar order, 1 mu .. 8 gamma) in a vector with k = 0,
+    float v;
+    float tlength;  // so that expn = tlength * mu
+    bool spatial;   // only the space-time scorers read it
+    bool single_nan;
+  };
+  const row rows[] = {
+      {1, 1.0f, inf, false, false}, {1, 1.0f, nan, false, false}, {1, -1.0f, 4.0f, false, false},
+      {6, nan, 5.5f, true, false},  {6, inf, 5.5f, true, false},  {7, inf, 5.5f, true, false},
+      {8, nan, 5.5f, true, false},  {6, 1e30f, 5.5f, true, true},
+  };
+  for (const row& r : rows) {
+    float x[9] = {0, 1.0f, 0.0f, 1.1f, 0.01f, 1.0f, 1.0f, 1.5f, 0.5f};
+    x[r.i] = r.v;
     for (int iflag : {0, 1})
-      for (scorer s : all_scorers)
-        EXPECT_EQ(scored_by(s, iflag, 2, 4, x, cs[1]).loglik, rejection)
-            << name_of(s) << " iflag " << iflag << " mu " << cs[0] << " tlength " << cs[1];
+      for (scorer s : all_scorers) {
+        if (r.spatial && (s == scorer::tm || s == scorer::tm_mpi)) continue;
+        const float loglik = scored_by(s, iflag, 2, 4, x, r.tlength).loglik;
+        const std::string where = std::string(name_of(s)) + " iflag " + std::to_string(iflag) +
+                                  " x[" + std::to_string(r.i) + "] = " + std::to_string(r.v);
+        if (r.single_nan && s == scorer::tms)
+          EXPECT_TRUE(std::isnan(loglik)) << where;
+        else
+          EXPECT_EQ(loglik, rejection) << where;
+      }
   }
 }
 

@@ -175,6 +175,25 @@ TEST_F(Scheme, ProposalsAndDownhillMovesToTheBit) {
   EXPECT_GT(stayed, 0);
 }
 
+// Bounds up to near the largest single-precision number: at a low
+// temperature a walker's distance to a bound over the temperature leaves
+// the single range, but every proposal stays a number inside the bounds.
+TEST_F(Scheme, ProposalsInsideBoundsNearTheLargestFloat) {
+  set_bounds({{0.05f, 0.6f}, {0.005f, 0.08f}, {1.05f, 1.4f}, {0.005f, 0.05f}, {0.05f, 3e38f}});
+  std::fill(std::begin(lnew10), std::end(lnew10), 1.0f);
+  std::vector<std::string> recs;
+  run(1, 0.5f, 2, recs, 1e-3f);
+  ASSERT_FALSE(seen.empty());
+  for (size_t k = 0; k < seen.size(); ++k)
+    for (int w = 0; w < vfsa_nwalk; ++w)
+      for (int i = 1; i <= 5; ++i) {
+        const float xp = seen[k].xp[w * 5 + i - 1];
+        ASSERT_TRUE(std::isfinite(xp)) << "sweep " << k << " walker " << w + 1 << " x" << i;
+        EXPECT_GE(xp, bounds.parmin[i]) << "sweep " << k << " walker " << w + 1 << " x" << i;
+        EXPECT_LE(xp, bounds.parmax[i]) << "sweep " << k << " walker " << w + 1 << " x" << i;
+      }
+}
+
 // Equal best proposals: the lowest walker among them becomes the run best.
 TEST_F(Scheme, TieGoesToLowestWalker) {
   const float sc[11] = {0, 0.5f, 2.0f, 1.0f, 2.0f, 2.0f, -1.0f, 2.0f, 0.0f, 1.5f, 2.0f};
