@@ -51,8 +51,8 @@ draw_job read_answers() {
   w.catfile = answer_catalogue("input catalog file name");
   w.ispacetime = answer_spacetime();
   if (w.ispacetime != 0 && w.ispacetime != 1)
-    fatal("input_I.txt: ispacetime is " + std::to_string(w.ispacetime) +
-          "; it must be 1 (space-time model) or 0 (time-only model)");
+    answer_fault(answers_unit, "ispacetime is " + std::to_string(w.ispacetime) +
+                                   "; it must be 1 (space-time model) or 0 (time-only model)");
   w.itimeunit = answer_timeunit();
   answer_mag0_depthmax(w);
   answer_window_dates(w,

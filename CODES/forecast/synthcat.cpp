@@ -58,6 +58,12 @@ int build_cell_shares(const synth_answers& y) {
   return ncells;
 }
 
+// The record of a synthetic event, in the catalogue format.
+constexpr char scat_format[] = "(5i5,f8.2,3f12.3,f6.1,i10)";
+constexpr std::string_view scat_fields[] = {"year",   "month",    "day",      "hour",
+                                            "minute", "second",   "latitude", "longitude",
+                                            "depth",  "magnitude"};
+
 // One synthetic catalogue: the simulation from tstart - the simulated
 // learning length to tstart + tlength, then "scat" + isim + ".txt" with
 // the events from tstart on.  The file is opened only once the catalogue is
@@ -77,8 +83,14 @@ void write_catalogue(const synth_answers& y, int isim, int nlearn, int ncells) {
     int iy = 0, imo = 0, id = 0, ih = 0, imi = 0;
     float sec = 0;
     convers_time_date(w.itimeunit, w.year0, cat.t[i], iy, imo, id, ih, imi, sec);
-    wfmt(scat_unit, "(5i5,f8.2,3f12.3,f6.1,i10)", iy, imo, id, ih, imi, sec, cat.ylat[i],
-         cat.xlon[i], dep[i], cat.xmag[i]);
+    const fitem record[] = {iy,  imo,         id,          ih,     imi,
+                            sec, cat.ylat[i], cat.xlon[i], dep[i], cat.xmag[i]};
+    // A magnitude drawn between a mag0 and a magmax far from any catalogue's,
+    // or a year beyond five digits, does not fit the catalogue format.
+    check_result(numbered_name("scat", isim), scat_format, record, scat_fields,
+                 "the simulated magnitudes lie between mag0 and magmax, and the years of the "
+                 "window are written in five columns; check mag0, magmax and the dates");
+    write_items_fmt(scat_unit, scat_format, record);
   }
   close_unit(scat_unit);
 }

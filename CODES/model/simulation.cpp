@@ -138,15 +138,22 @@ bool offspring_can_land(float lon0, float lat0) {
 void place_offspring(int i, int n) {
   const float dd = par.d * expf(par.gamma * (cat.xmag[n] - par.mag0));
   const float f = 1.0f - powf(dd * dd / (rmax * rmax + dd * dd), par.q - 1.0f);
+  // A father out of reach of the grid is the data's fault (a catalogue of
+  // a wider region than the grid, a grid of another region), not the
+  // answers': the job stops.
+  static constexpr char far_advice[] =
+      "; the grid must cover the region of the events, or the catalogue be cut to the grid's "
+      "region (check the latitude-longitude order of the grid)";
   if (!offspring_can_land(cat.xlon[n], cat.ylat[n]))
-    fatal("simulation: no offspring of row " + std::to_string(n) + " (longitude " +
-          num(cat.xlon[n]) + ", latitude " + num(cat.ylat[n]) + ") can land within " + num(rmax) +
-          " km and one degree of the grid region");
+    stop_job("simulation: no offspring of row " + std::to_string(n) + " (longitude " +
+             num(cat.xlon[n]) + ", latitude " + num(cat.ylat[n]) + ") can land within " +
+             num(rmax) + " km and one degree of the grid region" + far_advice);
   for (long tries = 1;; ++tries) {
     if (tries > maxtries)
-      fatal("simulation: no offspring of row " + std::to_string(n) + " (longitude " +
-            num(cat.xlon[n]) + ", latitude " + num(cat.ylat[n]) + ") lands within " + num(rmax) +
-            " km and one degree of the grid region after " + std::to_string(maxtries) + " draws");
+      stop_job("simulation: no offspring of row " + std::to_string(n) + " (longitude " +
+               num(cat.xlon[n]) + ", latitude " + num(cat.ylat[n]) + ") lands within " + num(rmax) +
+               " km and one degree of the grid region after " + std::to_string(maxtries) +
+               " draws" + far_advice);
     const float u7 = ranf();
     const float r = dd * sqrtf(powf(1.0f - u7 * f, 1.0f / (1.0f - par.q)) - 1.0f);
     if (r > rmax) {
@@ -156,9 +163,14 @@ void place_offspring(int i, int n) {
                num(par.d) + ", q " + num(par.q) + ", gamma " + num(par.gamma) +
                "); a smaller d or gamma or a larger q keeps offspring nearer their parents");
     }
+    // d exp(gamma (m - mag0)) beyond single precision: a father's magnitude
+    // far above mag0, or d or gamma far from a catalogue's.
     if (std::isnan(r))
-      fatal("simulation: offspring distance is not a number (d " + num(par.d) + ", q " +
-            num(par.q) + ", gamma " + num(par.gamma) + ")");
+      stop_job("simulation: the offspring distance of row " + std::to_string(n) + " (magnitude " +
+               num(cat.xmag[n]) + ") is not a number (d " + num(par.d) + ", q " + num(par.q) +
+               ", gamma " + num(par.gamma) + ", mag0 " + num(par.mag0) +
+               "): these values carry the distance law beyond single precision; check d, gamma "
+               "and mag0 against the catalogue");
     const float u8 = ranf();
     const float theta = 2.0f * (par.pi * u8);
     const float dx = r * cosf(theta);

@@ -64,7 +64,10 @@ void assign_spacefunc(const etas_params& e, float rmax, float mag0, float magmax
   do {
     if (nbin == nmagbin)
       fatal("kernel table: magnitudes " + num(mag0) + " to " + num(magmax) + " in bins of " +
-            num(dm) + " need more than the " + std::to_string(nmagbin) + " columns of the table");
+            num(dm) + " need more than the " + std::to_string(nmagbin) +
+            " columns of the table; the answers mag0 and magmax (the range of the simulated "
+            "magnitudes) may lie at most " +
+            num(dm * static_cast<float>(nmagbin - 1)) + " apart");
     ++nbin;
     esp2[nbin] = expf(2.0f * ((m - mag0) * gamma));
     c0 = ((q - 1.0f) / pi) * powf(1.0f * d * d, q - 1.0f);

@@ -132,9 +132,11 @@ selection select_magnitudes(const scan_answers& a) {
     if (k > nbinmax) {
       char m[32];
       std::snprintf(m, sizeof m, "%.2f", static_cast<double>(r.xm));
-      fatal(name + ": record " + std::to_string(line) + " has magnitude " + m + ", beyond the " +
-            std::to_string(nbinmax) +
-            " bins of 0.1 above the minimum magnitude (below mag0 + 9.95)");
+      fatal(where_read(catalogue) + ": the magnitude " + m + " lies beyond the " +
+            std::to_string(nbinmax) + " bins of 0.1 above the smallest magnitude read, " +
+            num(a.mag0) + " (below " + num(a.mag0) +
+            " + 9.95); raise the smallest magnitude read (inputb.txt, line 3) to within 9.95 of "
+            "the largest magnitude");
     }
     mag[++s.n] = r.xm;
     if (r.xm > s.magmax) s.magmax = r.xm;

@@ -127,7 +127,7 @@ TEST(Floorscan, BadInputStopsWithAMessage) {
     w.write("inputb.txt", "big.txt\nr.txt\n0.0\n20.0\n2003 1 1 0 0 0\n2003 2 1 0 0 0\n");
     EXPECT_EQ(w.run_program("floorscan"), 2);
     const std::string err = w.read("stderr.txt");
-    EXPECT_NE(err.find("record 2"), std::string::npos) << err;
+    EXPECT_NE(err.find("big.txt, line 2: the magnitude 9.95"), std::string::npos) << err;
     EXPECT_NE(err.find("9.95"), std::string::npos) << err;
   }
   {  // an event after tend that an older one the selection takes follows

@@ -208,6 +208,11 @@ TEST(ResultGuards, NumbersBeyondTheirFieldsStopTheJob) {
        "200", "is not a number: its triggered intensity is no finite number", "PROB_ID_FATHER.txt"},
       {"warptest_p", "warptest", "warptest", "warptest/input_time.txt", "input_RES.txt", 11, "40",
        "warptest.txt cannot be written: the transformed time of target event", "warptest.txt"},
+      {"synthcat_mag0", "synthcat", "synthcat", "synthcat/input_time_simlearn.txt", "input_SIM.txt",
+       6, "-1e10", "scat1.txt cannot be written: the magnitude is -1e+10, too wide for its field",
+       "scat1.txt"},
+      {"synthcat_offspring_distance", "synthcat", "synthcat", "synthcat/input_space_learn.txt",
+       "input_SIM.txt", 8, "-500", "the offspring distance of row", "scat1.txt"},
   };
   for (const guard& c : cases) {
     SCOPED_TRACE(c.name);

@@ -339,6 +339,8 @@ TEST(Mapmedian, AnswersBeyondItsTablesStopWithAMessage) {
     w.write("input_RATIO.txt", a);
     EXPECT_EQ(w.run_program("mapmedian"), 2);
     EXPECT_NE(w.read("stderr.txt").find("bins"), std::string::npos) << w.read("stderr.txt");
+    EXPECT_NE(w.read("stderr.txt").find("mag0 and magmax"), std::string::npos)
+        << w.read("stderr.txt");
   }
   // Sub-cells that do not tile every cell with the (step/size)^2 sub-cells
   // the rates read per cell: wider than twice the cell (none), or a size

@@ -206,7 +206,7 @@ TEST(Parentdraw, UnsupportedAnswersStop) {
   };
   const stop_case cases[] = {
       {"nrun", "input_time.txt", 0, "1001", "Nrun is 1001"},
-      {"model", "input_time.txt", 2, "2", "ispacetime is 2"},
+      {"model", "input_time.txt", 2, "2", "input_I.txt, line 2: ispacetime is 2"},
   };
   for (const stop_case& sc : cases) {
     workdir w(std::string("parentdraw_") + sc.name);

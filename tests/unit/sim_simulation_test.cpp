@@ -385,8 +385,8 @@ TEST(SimSimulation, OffspringAcrossGreenwich) {
   cat.ylat[1] = 45.5f;
   cat.xlon[1] = 359.5f;
   par.k = 5.0f;  // an offspring of row 1 is certain
-  EXPECT_EXIT(simulation(1, 1, 1.0f, 10.0f, nev, ralias, a, pr, father), testing::ExitedWithCode(2),
-              "can land within");
+  EXPECT_EXIT(simulation(1, 1, 1.0f, 10.0f, nev, ralias, a, pr, father),
+              testing::ExitedWithCode(status_job), "can land within");
 }
 
 TEST(SimSimulation, StopsAndFaults) {
@@ -431,7 +431,8 @@ TEST(SimSimulation, StopsAndFaults) {
     EXPECT_EXIT(simulation(0, 0, 1.0f, 100.0f, nev, nullptr, nullptr, nullptr, father),
                 testing::ExitedWithCode(2), "magnitude not a number");
   }
-  // A father so far from the region that no offspring can land near it.
+  // A father so far from the region that no offspring can land near it:
+  // the data do not allow the job.
   {
     logic.ispacetime = 1;
     set_par(1e-6f, 1.0f, 1.1f, 0.01f, 1.0f, 2.5f, 5.0f, 1.0f);
@@ -443,7 +444,7 @@ TEST(SimSimulation, StopsAndFaults) {
     cat.xlon[1] = 100.0f;
     int nev = 0;
     EXPECT_EXIT(simulation(1, 4, 1.0f, 100.0f, nev, c.ralias, c.a, c.pr, father),
-                testing::ExitedWithCode(2), "no offspring of row 1");
+                testing::ExitedWithCode(status_job), "no offspring of row 1");
   }
 }
 
