@@ -100,8 +100,21 @@ bool read_cat_record(int unit, int& iyear, int& imonth, int& iday, int& ihour, i
                                 dep, xmag);
 }
 
-void check_selected_record(int unit, float sec, float ylat, float xlon, float dep, float xmag) {
+void check_selected_record(int unit, int ihour, int imin, float sec, float ylat, float xlon,
+                           float dep, float xmag) {
+  // An hour of 24 (the midnight that ends a day) and a second of 60 (a leap
+  // second, or 59.995 rounded) are written by some catalogues; beyond them
+  // the arithmetic would move the event by hours or days in silence.
+  if (ihour < 0 || ihour > 24)
+    answer_fault(unit, "the hour of the catalogue record is " + std::to_string(ihour) +
+                           "; it must be 0 to 24");
+  if (imin < 0 || imin > 59)
+    answer_fault(unit, "the minute of the catalogue record is " + std::to_string(imin) +
+                           "; it must be 0 to 59");
   check_finite(unit, "second", sec);
+  if (!(sec >= 0.0f && sec < 61.0f))
+    answer_fault(unit, "the second of the catalogue record is " + num(sec) +
+                           "; it must be at least 0 and below 61");
   check_range(unit, "latitude", ylat, -90.0f, 90.0f);
   check_range(unit, "longitude", xlon, -360.0f, 360.0f);
   // From above any ground to the centre of the Earth, in km.
@@ -162,7 +175,8 @@ void read_cat(const std::string& catfile, int itimeunit, int year0, float mag0, 
                           date.ihour[i], date.imin[i], date.sec[i], t[i]);
       break;
     }
-    check_selected_record(catalogue_unit, date.sec[i], ylat[i], xlon[i], dep[i], xmag[i]);
+    check_selected_record(catalogue_unit, date.ihour[i], date.imin[i], date.sec[i], ylat[i],
+                          xlon[i], dep[i], xmag[i]);
     if (xlon[i] < 0.0f) xlon[i] = xlon[i] + 360.0f;
     ++i;
     if (i > nevmax) break;

@@ -4,6 +4,7 @@
 
 #include <mpi.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -21,6 +22,9 @@ inline void leave_mpi(int /*status*/) { MPI_Finalize(); }
 // process stops with the line that names it and the others with the same
 // status, silently.
 inline void start_mpi(int& argc, char**& argv, const char* program) {
+  // MPI lays out its shared memory in files: past a file-size limit the
+  // signal would end the process without a word, before any handler.
+  signal(SIGXFSZ, SIG_IGN);
   MPI_Init(&argc, &argv);
   MPI_Comm_rank(MPI_COMM_WORLD, &iproc);
   stop_hook = mpi_start_detail::leave_mpi;

@@ -122,7 +122,7 @@ selection select_magnitudes(const scan_answers& a) {
     if (static_cast<double>(r.xm) < magmin) continue;
     if (t < a.tstart) continue;
     if (r.dep > a.depthmax) continue;
-    check_selected_record(catalogue, r.sec, r.lat, r.lon, r.dep, r.xm);
+    check_selected_record(catalogue, r.ih, r.imi, r.sec, r.lat, r.lon, r.dep, r.xm);
     if (s.n == nmagmax)
       stop_job(name + ": more than " + std::to_string(nmagmax) + " events selected (record " +
                std::to_string(line) + "); raise the minimum magnitude or shorten the window");

@@ -91,6 +91,16 @@ TEST(CatalogueFaults, StopAtTheRecordsThatShowThem) {
       {"fitscore_mag99", "fitscore", "fitscore", "input_space.txt", "input_LOGLIK.txt", 4,
        "2000  1  3  0  0   0.00   38.3800  141.0900    8.00 99.00", status_input,
        "catalog.txt, line 4: the magnitude of the catalogue record is 99; it must be -3 to 10"},
+      {"fitscore_hour25", "fitscore", "fitscore", "input_time.txt", "input_LOGLIK.txt", 4,
+       "2000  1  3 25  0   0.00   38.3800  141.0900    8.00  3.00", status_input,
+       "catalog.txt, line 4: the hour of the catalogue record is 25; it must be 0 to 24"},
+      {"synthcat_minute75", "synthcat", "synthcat", "input_space_learn.txt", "input_SIM.txt", 2,
+       "2000  1  2 18 75   0.00   38.4000  141.0500   11.00  3.10", status_input,
+       "catalog.txt, line 2: the minute of the catalogue record is 75; it must be 0 to 59"},
+      {"fitscore_second_negative", "fitscore", "fitscore", "input_time.txt", "input_LOGLIK.txt", 4,
+       "2000  1  3  0  0  -5.00   38.3800  141.0900    8.00  3.00", status_input,
+       "catalog.txt, line 4: the second of the catalogue record is -5; it must be at least 0 and "
+       "below 61"},
       {"synthcat_order", "synthcat", "synthcat", "input_space_learn.txt", "input_SIM.txt", 5,
        "2000  1  2  6  0  30.00   38.4300  141.1100    9.00  5.20", status_job,
        "not in time order: row 3 (2000 1 2 6 0 30) at time 1.2503473 is earlier than row 2 (2000 1 "
