@@ -22,6 +22,16 @@ constexpr std::array<std::string_view, 10> field_names = {
 }  // namespace
 
 namespace {
+// A whole-number field of a record: its name, the value, the range it must
+// lie in and what the message adds.
+void check_whole(int unit, std::string_view field, int v, int lo, int hi,
+                 std::string_view note = {}) {
+  if (v < lo || v > hi)
+    answer_fault(unit, "the " + std::string(field) + " of the catalogue record is " +
+                           std::to_string(v) + "; it must be " + std::to_string(lo) + " to " +
+                           std::to_string(hi) + std::string(note));
+}
+
 // One catalogue record with its date checked; the records that the filter
 // passes over are not read (none without a filter).
 bool read_cat_record_unless(int unit, const lead_filter* f, int& iyear, int& imonth, int& iday,
@@ -34,12 +44,8 @@ bool read_cat_record_unless(int unit, const lead_filter* f, int& iyear, int& imo
   if (!got) return false;
   // A month or a day that no calendar has would be converted by the same
   // arithmetic into a time months away: the record is wrong, not the date.
-  if (imonth < 1 || imonth > 12)
-    answer_fault(unit, "the month of the catalogue record is " + std::to_string(imonth) +
-                           "; it must be 1 to 12");
-  if (iday < 0 || iday > 31)
-    answer_fault(unit, "the day of the catalogue record is " + std::to_string(iday) +
-                           "; it must be 0 to 31 (0 is taken as 1)");
+  check_whole(unit, "month", imonth, 1, 12);
+  check_whole(unit, "day", iday, 0, 31, " (0 is taken as 1)");
   return true;
 }
 
@@ -105,12 +111,8 @@ void check_selected_record(int unit, int ihour, int imin, float sec, float ylat,
   // An hour of 24 (the midnight that ends a day) and a second of 60 (a leap
   // second, or 59.995 rounded) are written by some catalogues; beyond them
   // the arithmetic would move the event by hours or days in silence.
-  if (ihour < 0 || ihour > 24)
-    answer_fault(unit, "the hour of the catalogue record is " + std::to_string(ihour) +
-                           "; it must be 0 to 24");
-  if (imin < 0 || imin > 59)
-    answer_fault(unit, "the minute of the catalogue record is " + std::to_string(imin) +
-                           "; it must be 0 to 59");
+  check_whole(unit, "hour", ihour, 0, 24);
+  check_whole(unit, "minute", imin, 0, 59);
   check_finite(unit, "second", sec);
   if (!(sec >= 0.0f && sec < 61.0f))
     answer_fault(unit, "the second of the catalogue record is " + num(sec) +
