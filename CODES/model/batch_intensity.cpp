@@ -7,6 +7,7 @@
 // of row j are read from i = j-1 down to 1, which is the ascending run
 // base+1 .. base+j-1 of the packed pair tables (base = j(j-1)/2).
 #include <cmath>
+#include <vector>
 
 #include "etas.h"
 #include "pair_rows.h"
@@ -22,8 +23,6 @@ float d2[nevmax + 1];    // squared kernel scale, km^2
 float cdq[nevmax + 1];   // kernel normalisation
 float esp[nevmax + 1];   // exp(alpha dmag)
 float back[nevmax + 1];  // background rate at the event
-float esp_t[nevmax + 1];
-float sum_t[nevmax + 1];  // Omori sum of each row, time-only model
 // Pair factors of one row, m - 1 for pair m.
 float omori[nevmax];                               // (tpair + c)^(-p)
 float omori_rows[row_sums::rows_at_once][nevmax];  // the same, rows side by side
@@ -85,16 +84,22 @@ void intensity_etas_ts_matrix(const etas_params* sets, int j1, int j2, int nset,
 }
 
 void intensity_etas_t_matrix(const etas_params* sets, int j1, int j2, int nset, float* xlam) {
+  // The sums of every vector in one pass over the pairs; each vector's own
+  // factors exp(alpha dmag) and sums.
+  const size_t rows = static_cast<size_t>(j2) + 1;
+  std::vector<float> esp_sets(rows * nset), sum_sets(rows * nset);
+  std::vector<omori_sum_job> jobs(nset);
   for (int s = 1; s <= nset; ++s) {
     const etas_params& e = sets[s];
-    const float as = e.alpha;
-    for (int i = 1; i <= j2; ++i) esp_t[i] = expf(dmag[i] * as);
-    const float cs = e.c;
-    const float mp = -e.p;
-    const float ks = e.k;
-    const float mus = e.mu;
+    float* es = esp_sets.data() + (s - 1) * rows;
+    for (int i = 1; i <= j2; ++i) es[i] = expf(dmag[i] * e.alpha);
+    jobs[s - 1] = {e.c, -e.p, es, sum_sets.data() + (s - 1) * rows};
+  }
+  omori_sums_t(j1, j2, jobs.data(), nset);
+  for (int s = 1; s <= nset; ++s) {
+    const etas_params& e = sets[s];
+    const float* sum = jobs[s - 1].sums;
     float* col = xlam + static_cast<long>(s - 1) * nevmax;
-    omori_sums_t(j1, j2, cs, mp, esp_t, sum_t);
-    for (int j = j1; j <= j2; ++j) col[j] = sum_t[j] * ks + mus;
+    for (int j = j1; j <= j2; ++j) col[j] = sum[j] * e.k + e.mu;
   }
 }
