@@ -8,7 +8,8 @@
 #include "units.h"
 
 // Shared records: every answer reads the answers unit and writes its echo
-// to the log unit `ilog`; answer_simulation_params writes `par`,
+// to the log unit `ilog`; answer_simulation_window writes `logic`
+// (ispacetime) and `par`, answer_simulation_params writes `par`,
 // stop_if_mu_zero reads it.
 //
 // The frame's two files: open_log sets ilog to log_unit and opens the log
