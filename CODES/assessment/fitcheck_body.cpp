@@ -147,7 +147,11 @@ void simulate_and_score(const fitcheck_answers& a, bool multi, int nlearn, int n
       fitscore_tms(0, nlearn, ntarget, par, w.tlength(), expn, loglik);
     else
       fitscore_tm(0, nlearn, ntarget, par, w.tlength(), expn, loglik);
-    wfmt(unit, "(f10.1 i10)", loglik, nev);
+    const fitem record[] = {loglik, nev};
+    const std::string name = "log-likelihood of simulated catalogue " + std::to_string(isim);
+    const std::string_view names[] = {name};
+    check_result("the consistency record", "(f10.1 i10)", record, names, beyond_results_advice);
+    write_items_fmt(unit, "(f10.1 i10)", record);
   }
 }
 

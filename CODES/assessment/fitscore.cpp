@@ -37,8 +37,12 @@ struct score {
   int ntarget = 0, nin_grid = 0;
 };
 
-// "LOGLIK.txt" with its labels, then "LOGLIK_tmp.txt" with the bare values.
+// "LOGLIK.txt" with its labels, then "LOGLIK_tmp.txt" with the bare values,
+// once both numbers are known to fit their fields.
 void write_scores(const score& s, bool spacetime) {
+  const fitem values[] = {s.expn, s.loglik};
+  static constexpr std::string_view names[] = {"expected number of events", "log-likelihood"};
+  check_result("LOGLIK.txt", "(2f10.1)", values, names, beyond_results_advice);
   open_unknown(result_unit, "LOGLIK.txt");
   wfmt(result_unit, "(a,f10.1)", "expected number of events", s.expn);
   wfree(result_unit, "observed number of events", s.ntarget);

@@ -72,6 +72,25 @@ void transformed_increments(int nlearn, int ntot) {
   for (int j = nlearn + 1; j <= ntot; ++j) yy[j] = tau[j] - (j > nlearn + 1 ? tau[j - 1] : 0.0f);
 }
 
+// Before any result is written: the transformed times fit their field of
+// "warptest.txt", the triggering probabilities are numbers (or 0/0, written
+// NaN), and the expected numbers of the test files are finite.
+void check_results(const warptest_answers& a, float expn, int nlearn, int ntot) {
+  for (int i = nlearn + 1; i <= ntot; ++i) {
+    const fitem v[] = {tau[i]};
+    const std::string name = "transformed time of target event " + std::to_string(i);
+    const std::string_view names[] = {name};
+    check_result("warptest.txt", "(f20.3)", v, names, beyond_results_advice);
+  }
+  check_triggering_probabilities(nlearn, ntot, a.e.mu, a.w.spacetime(), rho);
+  const float background = a.w.tlength() * a.e.mu;
+  const fitem numbers[] = {expn, background, expn - background};
+  static constexpr std::string_view names[] = {"expected number of events",
+                                               "expected number of background events",
+                                               "expected number of triggered events"};
+  check_result("test_warptest_tmp.txt", "", numbers, names, beyond_results_advice);
+}
+
 // "warptest.txt": one residual record per target event.
 void write_residuals(int nlearn, int ntot) {
   open_unknown(event_unit, "warptest.txt");
@@ -149,9 +168,10 @@ int main() {
   compute_residuals(nlearn, ntarget, a.e, a.w.tstart, tau);
   triggering_probabilities(a, nlearn, ntarget, ncells);
   transformed_increments(nlearn, ntot);
+  const float expn = compute_expectedn(nlearn, ntarget, a.e, a.w.tlength(), esp);
+  check_results(a, expn, nlearn, ntot);
   write_residuals(nlearn, ntot);
 
-  const float expn = compute_expectedn(nlearn, ntarget, a.e, a.w.tlength(), esp);
   const test_results r = write_tests(expn, nlearn, ntarget);
   write_test_values(r, a.w.tlength(), a.e.mu, nlearn, ntarget);
   stop_run();

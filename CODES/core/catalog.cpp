@@ -104,7 +104,8 @@ void check_selected_record(int unit, float sec, float ylat, float xlon, float de
   check_finite(unit, "second", sec);
   check_range(unit, "latitude", ylat, -90.0f, 90.0f);
   check_range(unit, "longitude", xlon, -360.0f, 360.0f);
-  check_finite(unit, "depth", dep);
+  // From above any ground to the centre of the Earth, in km.
+  check_range(unit, "depth", dep, -100.0f, 6371.0f);
   check_range(unit, "magnitude", xmag, -3.0f, 10.0f);
 }
 

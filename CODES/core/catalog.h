@@ -14,10 +14,10 @@
 bool read_cat_record(int unit, int& iyear, int& imonth, int& iday, int& ihour, int& imin,
                      float& sec, float& ylat, float& xlon, float& dep, float& xmag);
 // The values of a record the job selects, the last record read on unit:
-// a latitude outside -90..90, a longitude outside -360..360, a magnitude
-// outside -3..10, or a second, latitude, longitude, depth or magnitude that
-// is not a finite number fail with an error naming the file, the line and
-// the field.  Records the job does not select are never judged.
+// a latitude outside -90..90, a longitude outside -360..360, a depth
+// outside -100..6371 km, a magnitude outside -3..10, or a second that is
+// not a finite number fail with an error naming the file, the line and the
+// field.  Records the job does not select are never judged.
 void check_selected_record(int unit, float sec, float ylat, float xlon, float dep, float xmag);
 
 // The tests of a selection, as the rest of the file is judged after the

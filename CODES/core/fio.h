@@ -186,6 +186,30 @@ std::string free_record(std::initializer_list<fitem> items);
 std::string fmt_record(std::string_view format, std::initializer_list<fitem> items);
 std::string fmt_record(std::string_view format, std::span<const fitem> items);
 
+// The first item of a record that would not come out as the number it
+// holds: a real that is not finite (written NaN or Infinity) or, in a
+// formatted record, a number too wide for its field (written as
+// asterisks).  item is -1 when every number comes out; descriptor names
+// the field ("f10.1", or "free format").
+struct unwritable_item {
+  long item = -1;
+  std::string descriptor;
+};
+unwritable_item first_unwritable(std::string_view format, std::span<const fitem> items);
+unwritable_item first_unwritable(std::string_view format, std::initializer_list<fitem> items);
+unwritable_item first_unwritable_free(std::span<const fitem> items);
+unwritable_item first_unwritable_free(std::initializer_list<fitem> items);
+// "<names[k]> is <value>, not a finite number" or "..., too wide for its
+// field (<descriptor>)" for the item u found.
+std::string unwritable_text(std::span<const fitem> items, std::span<const std::string_view> names,
+                            const unwritable_item& u);
+// Before a result record that promises numbers is written (format "" for
+// free format): when one of them would not come out, stops the job
+// (stop_job) with "<file> cannot be written: the " + unwritable_text + "; "
+// + advice.
+void check_result(std::string_view file, std::string_view format, std::span<const fitem> items,
+                  std::span<const std::string_view> names, std::string_view advice);
+
 void write_items_free(int unit, std::span<const fitem> items);
 void write_items_free(int unit, std::initializer_list<fitem> items);
 void write_items_fmt(int unit, std::string_view format, std::initializer_list<fitem> items);

@@ -106,7 +106,7 @@ std::string answers_hint(std::string_view name) {
   for (const answers_help& h : answers_table)
     if (name == h.file)
       return std::string("; an example answers file is examples/") + h.program + "/" + h.file +
-             ", see docs/" + h.program + ".md";
+             ", see docs/" + h.program + ".md (in the source folder or in share/doc/etas)";
   return {};
 }
 

@@ -361,6 +361,11 @@ class fmt_writer {
         end_(items.data() + items.size()),
         first_(items.data()) {}
 
+  // The first item that does not come out as a number: a real that is not
+  // finite, or a number too wide for its field; -1 when there is none.
+  long unwritable() const { return unwritable_; }
+  const std::string& unwritable_descriptor() const { return unwritable_descriptor_; }
+
   std::string run() {
     const format_prog& prog = compiled(format_);
     if (!exec(prog.top, 0)) return finish();
@@ -381,7 +386,16 @@ class fmt_writer {
   const fitem* end_;
   const fitem* first_;
   std::string out_;
-  std::size_t pending_ = 0;  // blanks from X not yet written
+  std::size_t pending_ = 0;        // blanks from X not yet written
+  const node* current_ = nullptr;  // the data descriptor at work
+  long unwritable_ = -1;
+  std::string unwritable_descriptor_;
+
+  void mark_unwritable() {
+    if (unwritable_ >= 0 || !current_) return;
+    unwritable_ = it_ - first_;
+    unwritable_descriptor_ = descriptor_name(*current_);
+  }
 
   void put(std::string_view s) {
     out_.append(pending_, ' ');
@@ -396,6 +410,7 @@ class fmt_writer {
   // A number's text right-aligned in w columns; an empty text (the number
   // does not fit) fills the field with asterisks.
   void put_number(std::string_view s, int w) {
+    if (s.empty()) mark_unwritable();
     if (s.empty())
       put_field(std::string(static_cast<std::size_t>(w), '*'), w);
     else
@@ -477,6 +492,12 @@ class fmt_writer {
   }
 
   void data(const node& n) {
+    current_ = &n;
+    if (n.kind == 'F' || n.kind == 'E' || n.kind == 'G') {
+      const float* f = std::get_if<float>(it_);
+      const double* d = std::get_if<double>(it_);
+      if ((f && !std::isfinite(*f)) || (d && !std::isfinite(*d))) mark_unwritable();
+    }
     switch (n.kind) {
       case 'I': {
         const int* v = std::get_if<int>(it_);
@@ -587,6 +608,62 @@ std::string fmt_record(std::string_view format, std::initializer_list<fitem> ite
 
 std::string fmt_record(std::string_view format, std::span<const fitem> items) {
   return fmt_writer(format, items).run();
+}
+
+unwritable_item first_unwritable(std::string_view format, std::initializer_list<fitem> items) {
+  return first_unwritable(format, std::span<const fitem>(items.begin(), items.size()));
+}
+
+unwritable_item first_unwritable_free(std::initializer_list<fitem> items) {
+  return first_unwritable_free(std::span<const fitem>(items.begin(), items.size()));
+}
+
+unwritable_item first_unwritable(std::string_view format, std::span<const fitem> items) {
+  fmt_writer w(format, items);
+  w.run();
+  return {w.unwritable(), w.unwritable_descriptor()};
+}
+
+std::string unwritable_text(std::span<const fitem> items, std::span<const std::string_view> names,
+                            const unwritable_item& u) {
+  const std::size_t k = static_cast<std::size_t>(u.item);
+  const fitem& it = items[k];
+  std::string value;
+  bool finite = true;
+  if (const float* f = std::get_if<float>(&it)) {
+    value = std::isnan(*f) ? "nan" : num(*f);
+    finite = std::isfinite(*f);
+  } else if (const double* d = std::get_if<double>(&it)) {
+    char text[32];
+    const auto r = std::to_chars(text, text + sizeof text, *d);
+    value = std::isnan(*d) ? "nan" : std::string(text, r.ptr);
+    finite = std::isfinite(*d);
+  } else if (const int* i = std::get_if<int>(&it)) {
+    value = std::to_string(*i);
+  }
+  const std::string name =
+      k < names.size() ? std::string(names[k]) : "value " + std::to_string(k + 1);
+  return name + " is " + value +
+         (finite ? ", too wide for its field (" + u.descriptor + ")" : ", not a finite number");
+}
+
+void check_result(std::string_view file, std::string_view format, std::span<const fitem> items,
+                  std::span<const std::string_view> names, std::string_view advice) {
+  const unwritable_item u =
+      format.empty() ? first_unwritable_free(items) : first_unwritable(format, items);
+  if (u.item < 0) return;
+  stop_job(std::string(file) + " cannot be written: the " + unwritable_text(items, names, u) +
+           "; " + std::string(advice));
+}
+
+unwritable_item first_unwritable_free(std::span<const fitem> items) {
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const float* f = std::get_if<float>(&items[k]);
+    const double* d = std::get_if<double>(&items[k]);
+    if ((f && !std::isfinite(*f)) || (d && !std::isfinite(*d)))
+      return {static_cast<long>(k), "free format"};
+  }
+  return {};
 }
 
 void write_items_free(int unit, std::initializer_list<fitem> items) {

@@ -186,7 +186,20 @@ int read_grid2(const std::string& gridfile, float step) {
 
 void write_grid(const std::string& resfile, const float* ycell, const float* xcell, const float* v,
                 int ncells, int ncol) {
-  open_unknown(grid_unit, trim_name(std::string_view(resfile).substr(0, 100)));
+  const std::string name = trim_name(std::string_view(resfile).substr(0, 100));
+  // Every value is a number the file promises: one that is not finite
+  // stops the job before the file is written.
+  for (int k = 1; k <= ncol; ++k)
+    for (int i = 1; i <= ncells; ++i) {
+      const float x = v[static_cast<long>(k - 1) * ncellmax + i];
+      if (std::isfinite(x)) continue;
+      const fitem value[] = {x};
+      const std::string what =
+          "value of cell " + std::to_string(i) + " in column " + std::to_string(k);
+      const std::string_view names[] = {what};
+      check_result(name, "", value, names, beyond_results_advice);
+    }
+  open_unknown(grid_unit, name);
   // An empty grid gives an empty file.
   std::vector<fitem> rec(2 + static_cast<size_t>(ncol > 0 ? ncol : 0));
   for (int i = 1; i <= ncells; ++i) {

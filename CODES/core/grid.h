@@ -21,6 +21,8 @@ int read_grid2(const std::string& gridfile, float step);
 // Grid result file (shared records: none): one free-format record per cell:
 // latitude, longitude, then v(i, 1..ncol), where v(i, k) is
 // v[(k-1)*ncellmax + i].  The name is the first 100 characters of resfile.
+// A value that is not finite stops the job (stop_job) before the file is
+// written.
 void write_grid(const std::string& resfile, const float* ycell, const float* xcell, const float* v,
                 int ncells, int ncol);
 // Square sub-cells (shared records: none) of side subsize, column by column

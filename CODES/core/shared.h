@@ -139,6 +139,12 @@ struct bandwidth_rec {
 };
 extern bandwidth_rec bandwidth;
 
+// What a result beyond what its file can hold (a sum that overflows single
+// precision, a number wider than its field) says of the parameters.
+constexpr const char* beyond_results_advice =
+    "these parameter values carry the model beyond the numbers its results can hold; check k, "
+    "p, c and alpha (and d, q and gamma in the space-time model) against the catalogue";
+
 // One parameter set of the ETAS model, in xpar order: the time-only model
 // uses mu, k, p, c, alpha; the space-time model adds d, q, gamma.  Every
 // routine of the model that works on one parameter set takes it as this

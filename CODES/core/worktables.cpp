@@ -277,3 +277,18 @@ int step_g2(int first, int nlearn, int ntot, int ncells, backev_formula f, float
   check_events_in_grid(nlearn, ntot, nin_grid);
   return nin_grid;
 }
+
+void check_triggering_probabilities(int nlearn, int ntot, float mu, bool spacetime,
+                                    const float* trig_prob) {
+  for (int i = nlearn + 1; i <= ntot; ++i) {
+    const float background = spacetime ? mu * backev[i] : mu;
+    if (!std::isnan(trig_prob[i]) || !(background > 0.0f)) continue;
+    stop_job(
+        "the triggering probability of target event " + std::to_string(i) + " (" +
+        std::to_string(wdates.year1[i]) + " " + std::to_string(wdates.month1[i]) + " " +
+        std::to_string(wdates.day1[i]) + " " + std::to_string(wdates.hour1[i]) + " " +
+        std::to_string(wdates.min1[i]) + " " + num(wdates.sec1[i]) + ", time " + num(cat.t[i]) +
+        ") is not a number: its triggered intensity is no finite number in single precision; " +
+        beyond_results_advice);
+  }
+}

@@ -108,3 +108,13 @@ void check_events_in_grid(int nlearn, int ntot, int nin_grid, const float* ylat 
 // after check_events_in_grid.  Shared records: reads `cat`, `grid`, `grid2`
 // and `region`; writes `igr` and `backev`.
 int step_g2(int first, int nlearn, int ntot, int ncells, backev_formula f, float sum_mu);
+
+// The triggering probability trig_prob of a target row is the triggered over the
+// total intensity.  A row of no background intensity (outside the grid, or
+// mu of 0) and no triggering gets 0/0, which is written as NaN by design;
+// a row whose rho is no number although its background is above 0 met a
+// triggered intensity beyond single precision: the job stops (stop_job),
+// naming the row and its date from `wdates`.  Shared records: reads `cat`,
+// `wdates` and `backev` (space-time).
+void check_triggering_probabilities(int nlearn, int ntot, float mu, bool spacetime,
+                                    const float* trig_prob);

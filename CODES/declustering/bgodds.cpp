@@ -66,6 +66,10 @@ expected_numbers expect_events(const odds_answers& a, int nlearn, int ntarget) {
 // "PROB_BACK.txt": every target row with its background probability and
 // the two expected numbers.
 void write_odds(const window_answers& w, int nlearn, int ntot, const expected_numbers& e) {
+  const fitem numbers[] = {e.n_background, e.n_triggered};
+  static constexpr std::string_view names[] = {"expected number of background events",
+                                               "expected number of triggered events"};
+  check_result("PROB_BACK.txt", "(2f10.2)", numbers, names, beyond_results_advice);
   open_unknown(event_unit, "PROB_BACK.txt");
   for (int i = nlearn + 1; i <= ntot; ++i) {
     int yr = 0, mo = 0, dy = 0, hr = 0, mi = 0;
@@ -98,6 +102,7 @@ int main() {
   const expected_numbers e = expect_events(a, nlearn, ntarget);
   wfree(screen, "computation probabilities");
   triggering_probabilities(a.w.spacetime(), a.e, a.w.mag0, nlearn, ntarget);
+  check_triggering_probabilities(nlearn, ntot, a.e.mu, a.w.spacetime(), rho);
   write_odds(a.w, nlearn, ntot, e);
   stop_run();
 }

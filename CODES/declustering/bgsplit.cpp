@@ -130,6 +130,7 @@ int main() {
 
   wfree(screen, "probabilities computation");
   triggering_probabilities(a.w.spacetime(), a.e, a.w.mag0, nlearn, ntarget);
+  check_triggering_probabilities(nlearn, ntot, a.e.mu, a.w.spacetime(), rho);
   write_probabilities(a.w, nlearn, ntot);
   write_declustered(a, nlearn, ntot);
   stop_run();

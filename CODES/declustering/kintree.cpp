@@ -70,6 +70,25 @@ void link_to_father(int r, int l, int f) {
   }
 }
 
+// The ten catalogue fields of a line must come out as numbers in the
+// family files: the date parts as integers of 5 and 4 columns, the rest in
+// their fields (f7.2, 2f13.3, 2f10.1).
+void check_fields(const std::string& here, const float* v,
+                  std::span<const std::string_view> names) {
+  for (int n = 0; n < 5; ++n) {
+    const float lo = n == 0 ? -9999.5f : -999.5f, hi = n == 0 ? 99999.5f : 9999.5f;
+    if (!(v[n] > lo && v[n] < hi))
+      fatal(here + ": the " + std::string(names[static_cast<std::size_t>(n)]) + " is " + num(v[n]) +
+            ", too wide for its field (i" + (n == 0 ? "5" : "4") +
+            "); the family files cannot hold it");
+  }
+  const fitem reals[] = {v[5], v[6], v[7], v[8], v[9]};
+  const unwritable_item u = first_unwritable("(f7.2,2f13.3,2f10.1)", reals);
+  if (u.item >= 0)
+    fatal(here + ": the " + unwritable_text(reals, names.subspan(5), u) +
+          "; the family files cannot hold it");
+}
+
 // Reads the father-index file and builds the trees line by line; returns
 // the number of lines.  Every line is one record: the ten catalogue fields
 // and the first Nrun run columns (later columns are ignored); blank lines
@@ -94,6 +113,7 @@ int read_trees(int nrun) {
             std::to_string(nlinemax) + " events are held");
     const int l = ++nlines;
     for (int n = 0; n < nfields; ++n) field[l].v[n] = values[static_cast<std::size_t>(n)];
+    check_fields(here, field[l].v, names);
     for (int r = 1; r <= nrun; ++r) {
       const float x = values[static_cast<std::size_t>(nfields - 1 + r)];
       if (!(x > -0.5f && x < nlinemax + 0.5f))

@@ -149,6 +149,7 @@ void parentdraw_run(bool multi) {
   int nlearn = 0, ntarget = 0, ntot = 0;
   build_tables(a, rank0, nlearn, ntarget, ntot);
   father_probabilities(a, nlearn, ntarget);
+  check_triggering_probabilities(nlearn, ntot, a.e.mu, a.w.spacetime(), rho_runs);
   draw_runs(a, multi, nlearn, ntot);
   write_records(a, multi, ntot);
   stop_run();

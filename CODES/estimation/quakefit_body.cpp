@@ -1,5 +1,6 @@
 #include "quakefit_body.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,25 @@ void write_background_shares(int Nrun, int ncells, bool multi) {
     for (long c = 1; c <= ncells; ++c)
       v[(r - 1) * static_cast<size_t>(ncellmax) + c] = mu_xyoptv[(c - 1) * nrunmax + r] / mu_best;
   }
+  // A target event of no intensity at all (outside every cell, nothing
+  // earlier to trigger it) leaves the triggering probabilities, and so the
+  // background estimate, undefined (0/0), as sums beyond single precision
+  // do.
+  for (int r = 1; r <= Nrun; ++r)
+    for (long c = 1; c <= ncells; ++c) {
+      const float x = v[(r - 1) * static_cast<size_t>(ncellmax) + c];
+      if (std::isfinite(x)) continue;
+      const fitem share[] = {x};
+      const std::string name =
+          "background share of cell " + std::to_string(c) + " in run " + std::to_string(r);
+      const std::string_view names[] = {name};
+      check_result(multi ? numbered_name("u_xy", iproc + 1) : std::string("u_xy.txt"), "", share,
+                   names,
+                   "the background estimate is undefined when a target event has no intensity "
+                   "at all (outside every cell, with no earlier event to trigger it) or when the "
+                   "parameters carry the model beyond single precision: let the grid cover the "
+                   "events, or narrow the parameter bounds");
+    }
   write_grid(multi ? numbered_name("u_xy", iproc + 1) : std::string("u_xy.txt"), grid.ycell,
              grid.xcell, v.data(), ncells, Nrun);
 }

@@ -211,11 +211,27 @@ double bin_magnitude(int k, int nbin, float mag0) {
   return (k - 1) * 0.1 + static_cast<double>(mag0);
 }
 
+// A b-value the report (f10.4) or "out.tmp" (free format) can hold: NaN
+// stands for no estimate, but magnitudes that hardly rise above the
+// cut-off's lower edge (all of one value, say) give a b-value beyond the
+// report's field, or infinity.
+void check_bvalue(const char* label, float b, bool in_report) {
+  if (std::isnan(b)) return;
+  const fitem v[] = {b};
+  const std::string name = std::string("b-value of the ") + label;
+  const std::string_view names[] = {name};
+  check_result(in_report ? "the completeness report" : "out.tmp", in_report ? "(f10.4)" : "", v,
+               names,
+               "the magnitudes above the cut-off hardly spread above its lower edge; a catalogue "
+               "of more varied magnitudes, or a lower minimum magnitude, gives a b-value");
+}
+
 // One estimate: four report records and three "out.tmp" records.
 void write_estimate(const char* label, int k, int nbin, float mag0) {
   const double mc = bin_magnitude(k, nbin, mag0);
   const float b = k <= nbin ? bval[k] : std::numeric_limits<float>::quiet_NaN();
   const float s = k <= nbin ? sigb[k] : std::numeric_limits<float>::quiet_NaN();
+  check_bvalue(label, b, true);
   wfmt(report, std::string("('") + label + "',f10.4)", mc);
   wfmt(report, "('b-value estimator:',f10.4)", b);
   wfmt(report, "('standard error b-value:',e10.3)", s);
@@ -234,6 +250,7 @@ void write_max_curvature(const selection& s, float mag0) {
   const float mc = static_cast<float>((kmax - 1) * 0.1 + static_cast<double>(mag0));
   float b = 0, sig1 = 0, sig2 = 0;
   mle_bvalue(s.n, mag, mc, dm, b, sig1, sig2);
+  check_bvalue("maximum curvature estimate", b, false);
   wfree(out_tmp, mc);
   wfree(out_tmp, b);
   wfree(out_tmp, sig2);

@@ -50,7 +50,8 @@ TEST(MissingAnswers, MessageNamesTheExampleAndTheGuide) {
     const std::string example = std::string("examples/") + p.example + "/" + p.answers;
     std::string line = std::string("error: cannot open file '") + p.answers +
                        "' (status old): No such file or directory; an example answers file is " +
-                       example + ", see docs/" + p.example + ".md\n";
+                       example + ", see docs/" + p.example +
+                       ".md (in the source folder or in share/doc/etas)\n";
     std::string lines = line;
     for (int k = 1; k < p.processes; ++k) lines += line;
     EXPECT_EQ(w.read("stderr.txt"), lines) << p.program;
@@ -64,6 +65,23 @@ TEST(MissingAnswers, OtherFilesGetNoHint) {
   w.write("input_KT.txt", "1\n");
   ASSERT_EQ(w.run_program("kintree"), 2);
   EXPECT_EQ(w.read("stderr.txt").find("examples/"), std::string::npos) << w.read("stderr.txt");
+}
+
+// What the hint names is there after cmake --install as in the sources:
+// the example answers file and the guide page under share/doc/etas.
+TEST(MissingAnswers, HintNamesInstalledFiles) {
+  workdir w("install");
+  const e2e::fs::path build = e2e::fs::path(BIN_DIR).parent_path();
+  ASSERT_EQ(w.run(std::string(CMAKE_COMMAND) + " --install '" + build.string() + "' --prefix '" +
+                  w.path().string() + "/prefix'"),
+            0)
+      << w.read("stderr.txt");
+  const e2e::fs::path doc = w.path() / "prefix" / "share" / "doc" / "etas";
+  for (const char* f :
+       {"examples/fitscore/input_LOGLIK.txt", "docs/fitscore.md",
+        "examples/latlonmesh/input_GRID.txt", "docs/latlonmesh.md", "docs/README.md"})
+    EXPECT_TRUE(e2e::fs::exists(doc / f)) << f;
+  EXPECT_TRUE(e2e::fs::exists(w.path() / "prefix" / "bin" / "fitscore"));
 }
 
 }  // namespace

@@ -178,4 +178,48 @@ TEST(GridFaults, StopAtTheGridOrAtTheEmptyGrid) {
   }
 }
 
+// Parameters that carry the model beyond the numbers a result file can
+// hold stop before the file is written, naming the number; a result file
+// used to hold asterisks, NaN or Infinity where it promises a number.
+TEST(ResultGuards, NumbersBeyondTheirFieldsStopTheJob) {
+  struct guard {
+    const char* name;
+    const char* program;
+    const char* data;     // catalogue and grid from tests/data/<data>
+    const char* answers;  // tests/data/<answers>
+    const char* as;
+    int line;  // the answers line changed
+    const char* value;
+    const char* message;
+    const char* result;  // a result file that must not be there
+  };
+  const guard cases[] = {
+      {"fitscore_k", "fitscore", "fitscore", "fitscore/input_space.txt", "input_LOGLIK.txt", 10,
+       "1e9", "LOGLIK.txt cannot be written: the expected number of events is", "LOGLIK.txt"},
+      {"fitscore_p", "fitscore", "fitscore", "fitscore/input_time.txt", "input_LOGLIK.txt", 11,
+       "40", "LOGLIK.txt cannot be written: the expected number of events is inf, not a finite",
+       "LOGLIK_tmp.txt"},
+      {"bgodds_mu", "bgodds", "bgsplit", "bgodds/input_time.txt", "input_T.txt", 9, "1e12",
+       "PROB_BACK.txt cannot be written: the expected number of background events is",
+       "PROB_BACK.txt"},
+      {"bgsplit_p", "bgsplit", "bgsplit", "bgsplit/input_space.txt", "input_DECL.txt", 11, "40",
+       "the triggering probability of target event", "PROB.txt"},
+      {"parentdraw_alpha", "parentdraw", "bgsplit", "parentdraw/input_time.txt", "input_I.txt", 13,
+       "200", "is not a number: its triggered intensity is no finite number", "PROB_ID_FATHER.txt"},
+      {"warptest_p", "warptest", "warptest", "warptest/input_time.txt", "input_RES.txt", 11, "40",
+       "warptest.txt cannot be written: the transformed time of target event", "warptest.txt"},
+  };
+  for (const guard& c : cases) {
+    SCOPED_TRACE(c.name);
+    workdir w(c.name);
+    const std::string data = std::string(TEST_DATA_DIR) + "/";
+    for (const char* f : {"catalog.txt", "grid.txt"}) w.copy_in(data + c.data + "/" + f, f);
+    w.write(c.as, e2e::with_line(e2e::slurp(data + c.answers), c.line, c.value));
+    EXPECT_EQ(w.run_program(c.program), status_job) << w.read("stderr.txt");
+    const std::string err = w.read("stderr.txt");
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_FALSE(w.exists(c.result));
+  }
+}
+
 }  // namespace

@@ -77,6 +77,17 @@ TEST(Kintree, BrokenLimitsStopWithAMessage) {
       {"not_a_number", 1,
        " 2003   7  26   9   0   0.00       38.400      141.200      10.0       4.0     x\n",
        "line 9"},
+      // Catalogue fields the family files could only write as asterisks.
+      {"wide_latitude", 1,
+       " 2003   7  26   9   0   0.00  1e10      141.200      10.0       4.0     1\n",
+       "line 9: the latitude is 1e+10, too wide for its field (f13.3); the family files cannot "
+       "hold it"},
+      {"wide_year", 1,
+       " 200300   7  26   9   0   0.00  38.4      141.200      10.0       4.0     1\n",
+       "line 9: the year is 200300, too wide for its field (i5); the family files cannot hold it"},
+      {"infinite_depth", 1,
+       " 2003   7  26   9   0   0.00  38.4      141.200      1e40       4.0     1\n",
+       "line 9: the depth is inf, not a finite number; the family files cannot hold it"},
   };
   for (const limit_case& lc : cases) {
     workdir w(std::string("kintree_") + lc.name);

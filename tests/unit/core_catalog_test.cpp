@@ -170,7 +170,8 @@ TEST(ReadCatDeath, ImpossibleValuesOfKeptEventsStop) {
       {"2000 1 21 0 0 0.0  42.0  13.0  5.0 20", "magnitude of the catalogue record is 20;"},
       {"2000 1 21 0 0 0.0  42.0  13.0  5.0 1e40", "magnitude of the catalogue record is inf;"},
       {"2000 1 21 0 0 0.0  42.0  13.0 -1e40 4.0",
-       "depth of the catalogue record is -inf; it must be a finite number"},
+       "depth of the catalogue record is -inf; it must be -100 to 6371"},
+      {"2000 1 21 0 0 0.0  42.0  13.0 -999  4.0", "depth of the catalogue record is -999;"},
       {"2000 1 21 0 0 0.0  1e40  13.0  5.0  4.0", "latitude of the catalogue record is inf;"},
   };
   core_test::scratch dir("readcat_values");

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "core_testutil.h"
@@ -335,6 +336,19 @@ TEST(WriteGrid, MatchesListDirectedRecords) {
   write_grid(dir.file("none.txt"), yc, xc, v, 0, 3);
   EXPECT_TRUE(core_test::fs::exists(dir.file("none.txt")));
   EXPECT_EQ(dir.read("none.txt"), "");
+}
+
+// A value that is no number stops the job before the file is written.
+TEST(WriteGridDeath, ValueThatIsNoNumberStops) {
+  core_test::scratch dir("grid_write_nan");
+  static float v[2 * ncellmax + 1];
+  const float yc[] = {0.0f, 40.25f, 40.75f}, xc[] = {0.0f, 10.0f, 10.0f};
+  v[1] = v[2] = v[ncellmax + 1] = 1.0f;
+  v[ncellmax + 2] = std::numeric_limits<float>::infinity();
+  EXPECT_EXIT(write_grid(dir.file("res.txt"), yc, xc, v, 2, 2),
+              ::testing::ExitedWithCode(status_job),
+              "res.txt cannot be written: the value of cell 2 in column 2 is inf");
+  EXPECT_FALSE(core_test::fs::exists(dir.file("res.txt")));
 }
 
 TEST(WriteGrid, NameIsFirst100Characters) {

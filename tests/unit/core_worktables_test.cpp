@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,29 @@ TEST(StepG2, FormulasAndTheCountInsideTheGrid) {
   EXPECT_EQ(backev[4], 0.0f);
   EXPECT_NEAR(backev[2] * grid.areacell[1], 2.0 / 8.0, 1e-6);
   EXPECT_NEAR(backev[3] * grid.areacell[2], 6.0 / 8.0, 1e-6);
+}
+
+// A triggering probability of 0/0 (no background, nothing to trigger the
+// event) is NaN by design; NaN where the event has a background means the
+// triggered intensity overflowed, and stops the job.
+TEST(TriggeringProbabilitiesDeath, NoNumberOnlyWhereNoBackground) {
+  static float prob[nevmax + 1];
+  for (int i = 1; i <= 3; ++i) {
+    cat.t[i] = static_cast<float>(i);
+    backev[i] = 1.0f;
+    prob[i] = 0.5f;
+  }
+  backev[2] = 0.0f;
+  prob[2] = std::numeric_limits<float>::quiet_NaN();
+  check_triggering_probabilities(0, 3, 0.5f, true, prob);  // returns
+  // The time-only model's background is mu itself.
+  EXPECT_EXIT(check_triggering_probabilities(0, 3, 0.5f, false, prob),
+              ::testing::ExitedWithCode(status_job),
+              "triggering probability of target event 2 .* is not a number");
+  check_triggering_probabilities(0, 3, 0.0f, false, prob);
+  backev[2] = 1e-3f;
+  EXPECT_EXIT(check_triggering_probabilities(0, 3, 0.5f, true, prob),
+              ::testing::ExitedWithCode(status_job), "target event 2");
 }
 
 }  // namespace

@@ -365,6 +365,34 @@ TEST(Formatted, SingleItems) {
     EXPECT_EQ(fmt_record(c.format, {c.item}), c.expected) << c.format << " item " << show(c.item);
 }
 
+// An item is unwritable exactly when its field holds no number: asterisks,
+// NaN or Infinity, over every rendering of the table; the first such item
+// of a record is named with its descriptor, through format reversion too.
+TEST(Formatted, UnwritableItemsAreThoseNotWrittenAsNumbers) {
+  for (const fmt_case& c : fmt_cases) {
+    if (std::holds_alternative<std::string_view>(c.item)) continue;
+    const std::string text = c.expected;
+    const bool bad = text.find('*') != std::string::npos || text.find("NaN") != std::string::npos ||
+                     text.find("Inf") != std::string::npos;
+    EXPECT_EQ(first_unwritable(c.format, {c.item}).item, bad ? 0 : -1)
+        << c.format << " item " << show(c.item) << " written " << text;
+  }
+  const unwritable_item wide = first_unwritable("(f10.1,i3,f10.1)", {1.0f, 5, 1e9f});
+  EXPECT_EQ(wide.item, 2);
+  EXPECT_EQ(wide.descriptor, "f10.1");
+  EXPECT_EQ(first_unwritable("(f10.1,i3)", {1.0f, 1000}).descriptor, "i3");
+  EXPECT_EQ(first_unwritable("(2f6.1)", {1.0f, 2.0f, 3.0f, nanf}).item, 3);
+  EXPECT_EQ(first_unwritable_free({1, 2.0f, 3.0, inff}).item, 3);
+  EXPECT_EQ(first_unwritable_free({1, 2.0f, 1e38f, "text"}).item, -1);
+  const fitem items[] = {1.0f, nand};
+  const std::string_view names[] = {"first", "second"};
+  EXPECT_EQ(unwritable_text(items, names, first_unwritable("(2f6.1)", items)),
+            "second is nan, not a finite number");
+  const fitem big[] = {12345.0f};
+  EXPECT_EQ(unwritable_text(big, {}, first_unwritable("(f6.1)", big)),
+            "value 1 is 12345, too wide for its field (f6.1)");
+}
+
 TEST(Formatted, ItemOfTheWrongKindIsAnError) {
   EXPECT_EXIT(fmt_record("(f10.1)", {5}), testing::ExitedWithCode(2), "item 1 is an integer");
   EXPECT_EXIT(fmt_record("(i5)", {5.0f}), testing::ExitedWithCode(2), "item 1 is a real");
