@@ -12,8 +12,10 @@
 // of each over ETAS_BENCH_PAIRS pairs of runs (3 unless set), the median
 // ratio of the pairs and the peak memory of each (the largest of its runs,
 // MB); against another build, also the goal for the ratio where there is
-// one.  The result files of the two runs are compared byte for byte where
-// no draw from the clock enters.
+// one.  Every run reads the frozen clock of tests/clock_shim, so that the
+// clock-seeded draws (parentdraw, bgsplit, fitcheck, quakefit's annealing)
+// are the same in both and take the same course; the result files of the
+// two runs are compared byte for byte.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -52,7 +54,6 @@ struct job {
   std::vector<const char*> results;
   const char* label = nullptr;  // in place of the model's name
   bool japan = false;           // the JMA catalogue and a grid of Japan
-  bool drawn = false;           // draws from the clock enter the results
 };
 
 const char* learn = "2016 1 1 0 0 0.0";
@@ -98,12 +99,12 @@ std::vector<std::string> fitscore_answers(const window& w, bool st) {
   return a;
 }
 
-// Deterministic declustering, so that the files can be compared.
+// Random declustering, two catalogues.
 std::vector<std::string> bgsplit_answers(const window& w, bool st) {
   std::vector<std::string> a = {catalogue, st ? "1" : "0", "0", "2.0", "30.0", learn, start, w.end};
   for (const auto& v : model(st, true)) a.push_back(v);
-  a.push_back("0");  // deterministic
-  a.push_back("1");  // Nrun
+  a.push_back("1");  // random
+  a.push_back("2");  // Nrun
   return a;
 }
 
@@ -212,7 +213,11 @@ const job more_jobs[] = {
      true,
      warptest_answers,
      {"warptest.txt", "test_warptest.txt", "logR.txt"}},
-    {"bgsplit", "input_DECL.txt", true, bgsplit_answers, {"PROB.txt", "decl1.txt", "logD.txt"}},
+    {"bgsplit",
+     "input_DECL.txt",
+     true,
+     bgsplit_answers,
+     {"PROB.txt", "decl1.txt", "decl2.txt", "logD.txt"}},
     {"fitscore",
      "input_LOGLIK.txt",
      true,
@@ -225,9 +230,7 @@ const job more_jobs[] = {
      true,
      quakefit_answers,
      {"PAR_ETAS.txt", "u_xy.txt", "logE.txt"},
-     "space_time_background/events:1250",
-     false,
-     true},
+     "space_time_background/events:1250"},
     {"fitscore",
      "input_LOGLIK.txt",
      false,
@@ -290,13 +293,11 @@ const char* baseline_bin() {
 // The peak memory of a time-only fitscore of 11,971 events, MB.
 constexpr double fitscore_11971_peak_goal_mb = 64;
 
-// One run in dir; returns seconds, and the peak memory of the program in
-// MB (the shell execs it, so the process waited for is the program).  The
-// clock is not fixed, so the draws of parentdraw, fitcheck and quakefit
-// differ between the two runs: their records are compared only where no
-// draw enters.
+// One run in dir under the frozen clock; returns seconds, and the peak
+// memory of the program in MB (the shell execs it, so the process waited
+// for is the program).
 double run(const fs::path& dir, const std::string& command, double& peak_mb) {
-  const std::string cmd = "exec env " + command;
+  const std::string cmd = "exec env LD_PRELOAD='" CLOCK_SHIM "' " + command;
   const auto t0 = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -354,11 +355,9 @@ void bm_program(benchmark::State& st, const job& j, const window& w, const std::
       own_mb = std::max(own_mb, mb);
       ratio.push_back(own_s.back() / ref_s.back());
     }
-  const bool drawn = j.drawn || std::string(j.program) == "fitcheck";
-  if (!drawn)
-    for (const char* f : j.results)
-      if (!fs::exists(vec / f) || slurp(ref / f) != slurp(vec / f))
-        st.SkipWithError("result files differ");
+  for (const char* f : j.results)
+    if (!fs::exists(vec / f) || slurp(ref / f) != slurp(vec / f))
+      st.SkipWithError("result files differ");
   st.counters["reference_s"] = median(ref_s);
   st.counters["this_build_s"] = median(own_s);
   st.counters["ratio"] = median(ratio);
