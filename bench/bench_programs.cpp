@@ -1,18 +1,25 @@
 // Whole runs of parentdraw, bgodds, warptest and fitcheck on the HORUS
 // catalogue (central Italy, Mw >= 2.0) at about 4,000 and 11,900 events,
 // and of the space-time fitscore, warptest and bgsplit at 11,900, fitscore
-// on a 0.5-degree grid of Japan (JMA, M >= 4.5, 1985-2000) and quakefit
-// with the background re-estimated (HORUS, August 2016), each program run
-// in turn with a reference in scratch folders.  The reference is this
-// build with powf and dist_pre for every pair (ETAS_POWF_PATH=plain,
-// ETAS_DIST_PATH=plain: the path of a processor without the vector unit),
-// or, where ETAS_BASELINE_BIN names the folder of another build's
-// programs, that build.  Reported: the median seconds of each over
-// ETAS_BENCH_PAIRS pairs of runs (3 unless set) and the median ratio of the
-// pairs; against another build, also the goal for the ratio where there is
-// one.  The result files of the two runs are compared byte for byte where
-// no draw from the clock enters.
+// on a 0.5-degree grid of Japan (JMA, M >= 4.5, 1985-2000), quakefit with
+// the background re-estimated (HORUS, August 2016), the time-only fitscore
+// at 11,971 events and the time-only quakefit with every parameter fixed
+// (3,950 events), each program run in turn with a reference in scratch
+// folders.  The reference is this build with powf and dist_pre for every
+// pair (ETAS_POWF_PATH=plain, ETAS_DIST_PATH=plain: the path of a processor
+// without the vector unit), or, where ETAS_BASELINE_BIN names the folder
+// of another build's programs, that build.  Reported: the median seconds
+// of each over ETAS_BENCH_PAIRS pairs of runs (3 unless set), the median
+// ratio of the pairs and the peak memory of each (the largest of its runs,
+// MB); against another build, also the goal for the ratio where there is
+// one.  Every run reads the frozen clock of tests/clock_shim, so that the
+// clock-seeded draws (parentdraw, bgsplit, fitcheck, quakefit's annealing)
+// are the same in both and take the same course; the result files of the
+// two runs are compared byte for byte.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,7 +54,6 @@ struct job {
   std::vector<const char*> results;
   const char* label = nullptr;  // in place of the model's name
   bool japan = false;           // the JMA catalogue and a grid of Japan
-  bool drawn = false;           // draws from the clock enter the results
 };
 
 const char* learn = "2016 1 1 0 0 0.0";
@@ -93,12 +99,12 @@ std::vector<std::string> fitscore_answers(const window& w, bool st) {
   return a;
 }
 
-// Deterministic declustering, so that the files can be compared.
+// Random declustering, two catalogues.
 std::vector<std::string> bgsplit_answers(const window& w, bool st) {
   std::vector<std::string> a = {catalogue, st ? "1" : "0", "0", "2.0", "30.0", learn, start, w.end};
   for (const auto& v : model(st, true)) a.push_back(v);
-  a.push_back("0");  // deterministic
-  a.push_back("1");  // Nrun
+  a.push_back("1");  // random
+  a.push_back("2");  // Nrun
   return a;
 }
 
@@ -125,6 +131,23 @@ std::vector<std::string> fitscore_japan_answers(const window&, bool) {
           "0.5",
           "grid.txt",
           "0.5"};
+}
+
+// The time-only score of a window of 11,971 events (to 2017-02-12 13:00).
+std::vector<std::string> fitscore_11971_answers(const window&, bool) {
+  std::vector<std::string> a = {"0",    "0",   catalogue, "2.0",
+                                "30.0", learn, start,     "2017 2 12 13 0 0.0"};
+  for (const auto& v : model(false, true)) a.push_back(v);
+  return a;
+}
+
+// The time-only search with every parameter fixed by equal bounds (3,950
+// events): the same work in every run, whatever the draws.
+std::vector<std::string> quakefit_fixed_answers(const window&, bool) {
+  return {"1",         "0",         "0",       catalogue,   "2.0",
+          "7.0",       "30.0",      learn,     start,       "2016 10 30 0 0 0.0",
+          "20.0 20.0", "0.02 0.02", "1.1 1.1", "0.01 0.01", "1.5 1.5",
+          "1.0",       "5",         "0.1",     "1"};
 }
 
 // One annealing run of the space-time model with the background estimated
@@ -190,7 +213,11 @@ const job more_jobs[] = {
      true,
      warptest_answers,
      {"warptest.txt", "test_warptest.txt", "logR.txt"}},
-    {"bgsplit", "input_DECL.txt", true, bgsplit_answers, {"PROB.txt", "decl1.txt", "logD.txt"}},
+    {"bgsplit",
+     "input_DECL.txt",
+     true,
+     bgsplit_answers,
+     {"PROB.txt", "decl1.txt", "decl2.txt", "logD.txt"}},
     {"fitscore",
      "input_LOGLIK.txt",
      true,
@@ -203,9 +230,19 @@ const job more_jobs[] = {
      true,
      quakefit_answers,
      {"PAR_ETAS.txt", "u_xy.txt", "logE.txt"},
-     "space_time_background/events:1250",
+     "space_time_background/events:1250"},
+    {"fitscore",
+     "input_LOGLIK.txt",
      false,
-     true},
+     fitscore_11971_answers,
+     {"LOGLIK.txt", "logL.txt"},
+     "time_only/events:11971"},
+    {"quakefit",
+     "input_QF.txt",
+     false,
+     quakefit_fixed_answers,
+     {"PAR_ETAS.txt", "logE.txt"},
+     "time_only_fixed/events:3950"},
 };
 
 // Goals of the ratio to the earlier build on a processor with AVX2 and
@@ -213,7 +250,12 @@ const job more_jobs[] = {
 const struct {
   const char* name;
   double ratio;
-} goals[] = {{"bgodds/space_time/events:11900", 0.64},
+} goals[] = {{"fitscore/time_only/events:11971", 0.72},
+             {"warptest/time_only/events:11900", 0.83},
+             {"quakefit/time_only_fixed/events:3950", 0.85},
+             {"fitcheck/time_only/events:4000", 1.0},
+             {"fitcheck/time_only/events:11900", 1.0},
+             {"bgodds/space_time/events:11900", 0.64},
              {"parentdraw/space_time/events:11900", 0.75},
              {"fitscore/space_time/japan_0.5deg/events:3200", 0.62},
              {"quakefit/space_time_background/events:1250", 0.8}};
@@ -248,18 +290,33 @@ const char* baseline_bin() {
   return b && *b ? b : nullptr;
 }
 
-// One run in dir; returns seconds.  The clock is not fixed, so the draws of
-// parentdraw, fitcheck and quakefit differ between the two runs: their
-// records are compared only where no draw enters.
-double run(const fs::path& dir, const std::string& command) {
-  const std::string cmd = "cd '" + dir.string() + "' && " + command + " > stdout.txt 2> stderr.txt";
+// The peak memory of a time-only fitscore of 11,971 events, MB.
+constexpr double fitscore_11971_peak_goal_mb = 64;
+
+// One run in dir under the frozen clock; returns seconds, and the peak
+// memory of the program in MB (the shell execs it, so the process waited
+// for is the program).
+double run(const fs::path& dir, const std::string& command, double& peak_mb) {
+  const std::string cmd = "exec env LD_PRELOAD='" CLOCK_SHIM "' " + command;
   const auto t0 = std::chrono::steady_clock::now();
-  const int status = std::system(cmd.c_str());
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+    execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  const bool waited = pid > 0 && wait4(pid, &status, 0, &usage) == pid;
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  if (status != 0) {
+  if (!waited || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "%s failed in %s\n", command.c_str(), dir.c_str());
     std::exit(1);
   }
+  peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kB on Linux
   return s;
 }
 
@@ -288,20 +345,26 @@ void bm_program(benchmark::State& st, const job& j, const window& w, const std::
   const char* p = std::getenv("ETAS_BENCH_PAIRS");
   const int pairs = p && std::atoi(p) > 0 ? std::atoi(p) : 3;
   std::vector<double> ref_s, own_s, ratio;
+  double ref_mb = 0, own_mb = 0;
   for (auto _ : st)
     for (int k = 0; k < pairs; ++k) {
-      ref_s.push_back(run(ref, reference));
-      own_s.push_back(run(vec, own));
+      double mb = 0;
+      ref_s.push_back(run(ref, reference, mb));
+      ref_mb = std::max(ref_mb, mb);
+      own_s.push_back(run(vec, own, mb));
+      own_mb = std::max(own_mb, mb);
       ratio.push_back(own_s.back() / ref_s.back());
     }
-  const bool drawn = j.drawn || std::string(j.program) == "fitcheck";
-  if (!drawn)
-    for (const char* f : j.results)
-      if (!fs::exists(vec / f) || slurp(ref / f) != slurp(vec / f))
-        st.SkipWithError("result files differ");
+  for (const char* f : j.results)
+    if (!fs::exists(vec / f) || slurp(ref / f) != slurp(vec / f))
+      st.SkipWithError("result files differ");
   st.counters["reference_s"] = median(ref_s);
   st.counters["this_build_s"] = median(own_s);
   st.counters["ratio"] = median(ratio);
+  st.counters["reference_MB"] = ref_mb;
+  st.counters["this_build_MB"] = own_mb;
+  if (name == "fitscore/time_only/events:11971")
+    st.counters["MB_goal"] = fitscore_11971_peak_goal_mb;
   if (baseline_bin())
     for (const auto& g : goals)
       if (name == g.name) st.counters["goal"] = g.ratio;

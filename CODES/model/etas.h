@@ -47,10 +47,16 @@ void trigg_ts_rows(int j, const etas_params& e, const float* esp, const float* e
 // Read cat (magnitudes), tpair and r2pair; write none.
 float intensity_trigg_etas_ts(int j, const etas_params& e, float mag0);
 float intensity_etas_ts(int j, const etas_params& e, float mag0, const float* backrate);
-// The Omori sums of the time-only trigger at rows j1..j2: sums[j] is the
-// sum over m = 1 .. j-1, in that order, of (tpair(j, j-m) + c)^mp times
-// esp(j - m).  Reads tpair; writes none.
-void omori_sums_t(int j1, int j2, float c, float mp, const float* esp, float* sums);
+// The Omori sums of the time-only trigger at rows j1..j2 for njobs sets of
+// (c, mp, esp): sums[j] is the sum over m = 1 .. j-1, in that order, of
+// (tpair(j, j-m) + c)^mp times esp(j - m).  The pairs are read once for all
+// the jobs.  Reads tpair; writes none (the sums go to each job's array).
+struct omori_sum_job {
+  float c, mp;
+  const float* esp;
+  float* sums;
+};
+void omori_sums_t(int j1, int j2, const omori_sum_job* jobs, int njobs);
 // Expected number of events in the target period (mu, k, p, c, alpha of e
 // enter); esp is a work array of nevmax + 1.  Reads dmag, dtstart and dtend;
 // writes none.

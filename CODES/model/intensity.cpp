@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "etas.h"
 #include "pair_rows.h"
@@ -158,56 +159,74 @@ inline lanes4 load4(const float* p) {
   return v;
 }
 
-// omori_sums_t for the rows j .. j + pair_lanes - 1.
-void omori_sums_lanes(int j, float c, float mp, const float* esp, float* sums) {
+// omori_sums_t for the rows j .. j + pair_lanes - 1: the pairs of the
+// rows are taken once for every job.
+void omori_sums_lanes(int j, const omori_sum_job* jobs, int njobs, lanes4* acc) {
   static_assert(pair_lanes == 8, "two vectors of four lanes");
   constexpr int w = pair_lanes;
   // The pairs m = 1 .. j-1 that every row has, a chunk at a time: lane r
   // of pair m is (t(j+r) - t(j+r-m) + c)^mp times esp(j + r - m).
-  lanes4 s0 = {0.0f, 0.0f, 0.0f, 0.0f}, s1 = s0;
+  for (int n = 0; n < 2 * njobs; ++n) acc[n] = lanes4{0.0f, 0.0f, 0.0f, 0.0f};
   for (int m0 = 1; m0 <= j - 1; m0 += lane_chunk) {
     const int count = std::min(lane_chunk, j - m0);
     tpair_lanes(j, m0, count, lane_x);
-    powf_shifted(lane_x, c, mp, lane_pow, w * count);
-    for (int l = 0; l < count; ++l) {
-      const int m = m0 + l;
-      s0 += load4(lane_pow + w * l) * load4(esp + j - m);
-      s1 += load4(lane_pow + w * l + 4) * load4(esp + j + 4 - m);
+    for (int n = 0; n < njobs; ++n) {
+      const float* esp = jobs[n].esp;
+      powf_shifted(lane_x, jobs[n].c, jobs[n].mp, lane_pow, w * count);
+      lanes4 s0 = acc[2 * n], s1 = acc[2 * n + 1];
+      for (int l = 0; l < count; ++l) {
+        const int m = m0 + l;
+        s0 += load4(lane_pow + w * l) * load4(esp + j - m);
+        s1 += load4(lane_pow + w * l + 4) * load4(esp + j + 4 - m);
+      }
+      acc[2 * n] = s0;
+      acc[2 * n + 1] = s1;
     }
   }
-  float s[w];
-  std::memcpy(s, &s0, sizeof s0);
-  std::memcpy(s + 4, &s1, sizeof s1);
   // Row j + r has r pairs more, m = j .. j + r - 1, summed after the others.
   int nt = 0;
   for (int r = 1; r < w; ++r)
     for (int m = j; m < j + r; ++m) tail_x[nt++] = tpair_at(j + r, m);
-  powf_shifted(tail_x, c, mp, tail_pow, nt);
-  nt = 0;
-  for (int r = 1; r < w; ++r)
-    for (int m = j; m < j + r; ++m) s[r] += tail_pow[nt++] * esp[j + r - m];
-  for (int r = 0; r < w; ++r) sums[j + r] = s[r];
+  for (int n = 0; n < njobs; ++n) {
+    const float* esp = jobs[n].esp;
+    powf_shifted(tail_x, jobs[n].c, jobs[n].mp, tail_pow, nt);
+    float s[w];
+    std::memcpy(s, &acc[2 * n], sizeof(lanes4));
+    std::memcpy(s + 4, &acc[2 * n + 1], sizeof(lanes4));
+    int k = 0;
+    for (int r = 1; r < w; ++r)
+      for (int m = j; m < j + r; ++m) s[r] += tail_pow[k++] * esp[j + r - m];
+    for (int r = 0; r < w; ++r) jobs[n].sums[j + r] = s[r];
+  }
 }
 }  // namespace
 
-void omori_sums_t(int j1, int j2, float c, float mp, const float* esp, float* sums) {
+void omori_sums_t(int j1, int j2, const omori_sum_job* jobs, int njobs) {
   // Row j: the pairs (j, j - m), m = 1 .. j-1, summed in that order, the
   // rows side by side: pair_lanes in vector lanes, the last few
   // rows_at_once at a time.
+  std::vector<lanes4> acc(2 * static_cast<size_t>(njobs));
   int j = j1;
-  for (; j + pair_lanes - 1 <= j2; j += pair_lanes) omori_sums_lanes(j, c, mp, esp, sums);
-  for (; j + row_sums::rows_at_once - 1 <= j2; j += row_sums::rows_at_once) {
-    int len[row_sums::rows_at_once];
-    for (int r = 0; r < row_sums::rows_at_once; ++r) {
-      len[r] = j + r - 1;
-      powf_shifted(tpair_row(j + r) + 1, c, mp, omori_factor_rows[r], len[r]);
+  for (; j + pair_lanes - 1 <= j2; j += pair_lanes) omori_sums_lanes(j, jobs, njobs, acc.data());
+  for (int n = 0; n < njobs; ++n) {
+    const float c = jobs[n].c, mp = jobs[n].mp;
+    const float* esp = jobs[n].esp;
+    float* sums = jobs[n].sums;
+    int i = j;
+    for (; i + row_sums::rows_at_once - 1 <= j2; i += row_sums::rows_at_once) {
+      int len[row_sums::rows_at_once];
+      for (int r = 0; r < row_sums::rows_at_once; ++r) {
+        len[r] = i + r - 1;
+        powf_shifted(tpair_row(i + r) + 1, c, mp, omori_factor_rows[r], len[r]);
+      }
+      row_sums::sums(
+          len, [&](int r, int m) { return omori_factor_rows[r][m - 1] * esp[i + r - m]; },
+          sums + i);
     }
-    row_sums::sums(
-        len, [&](int r, int m) { return omori_factor_rows[r][m - 1] * esp[j + r - m]; }, sums + j);
-  }
-  for (; j <= j2; ++j) {
-    powf_shifted(tpair_row(j) + 1, c, mp, pow_w, j - 1);
-    sums[j] = row_sums::sum(j - 1, [&](int m) { return pow_w[m - 1] * esp[j - m]; });
+    for (; i <= j2; ++i) {
+      powf_shifted(tpair_row(i) + 1, c, mp, pow_w, i - 1);
+      sums[i] = row_sums::sum(i - 1, [&](int m) { return pow_w[m - 1] * esp[i - m]; });
+    }
   }
 }
 

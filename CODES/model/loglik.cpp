@@ -37,7 +37,8 @@ void fitscore_tm(int iflag, int nlearn, int ntarget, const etas_params& e, float
   const float mu = e.mu, k = e.k, c = e.c;
   const float mp = -e.p;
   const int ntot = nlearn + ntarget;
-  omori_sums_t(nlearn + 1, ntot, c, mp, esp, sumj);
+  const omori_sum_job job{c, mp, esp, sumj};
+  omori_sums_t(nlearn + 1, ntot, &job, 1);
   float s = 0.0f;
   for (int j = nlearn + 1; j <= ntot; ++j) s += logf(sumj[j] * k + mu);
   loglik = s - expn;

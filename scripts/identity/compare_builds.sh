@@ -25,6 +25,8 @@
 #   -j N           jobs run at once (default 4); the two runs of a job
 #                  follow each other
 #   --quick        skip the jobs marked heavy
+#   --new-programs skip the jobs of a program that BIN_A does not hold (a change
+#                  that adds a program: its jobs cannot run on the build before)
 #   --shim FILE    the frozen clock (default: lib/libetas_clock_shim.so
 #                  beside BIN_B, then beside BIN_A)
 #   --clock MS     the instant, milliseconds since 1970-01-01 00:00 UTC
@@ -44,12 +46,13 @@ corpus="$here/jobs"
 usage() { sed -n '2,/^set -uo/p' "$0" | sed '$d; s/^# \{0,1\}//'; }
 fail_call() {
   echo "compare_builds.sh: $*" >&2
-  echo "usage: compare_builds.sh [-j N] [--quick] [--shim FILE] [--clock MS] [--timeout S] [--keep DIR] [--list] BIN_A BIN_B [JOB-FILTER]" >&2
+  echo "usage: compare_builds.sh [-j N] [--quick] [--new-programs] [--shim FILE] [--clock MS] [--timeout S] [--keep DIR] [--list] BIN_A BIN_B [JOB-FILTER]" >&2
   exit 2
 }
 
 parallel=4
 quick=0
+new_programs=0
 shim=""
 clock_ms=1767225600123
 timeout_s=900
@@ -61,6 +64,7 @@ while [ $# -gt 0 ]; do
     -j) [ $# -ge 2 ] || fail_call "-j needs a number"; parallel=$2; shift 2 ;;
     -j*) parallel=${1#-j}; shift ;;
     --quick) quick=1; shift ;;
+    --new-programs) new_programs=1; shift ;;
     --shim) [ $# -ge 2 ] || fail_call "--shim needs a file"; shim=$2; shift 2 ;;
     --clock) [ $# -ge 2 ] || fail_call "--clock needs milliseconds"; clock_ms=$2; shift 2 ;;
     --timeout) [ $# -ge 2 ] || fail_call "--timeout needs seconds"; timeout_s=$2; shift 2 ;;
@@ -160,14 +164,20 @@ shim="$(cd "$(dirname "$shim")" && pwd)/$(basename "$shim")"
 mpiexec_cmd=${MPIEXEC:-mpiexec}
 
 # Jobs to run: the heavy ones first, so that they do not finish last alone.
-jobs_heavy=() jobs_light=() skipped=0
+jobs_heavy=() jobs_light=() skipped=0 skipped_new=0
 for name in "${all_jobs[@]}"; do
   parse_job "$name"
+  missing_a=0
   for p in "${step_prog[@]}"; do
-    for b in "$bin_a" "$bin_b"; do
-      [ -x "$b/$p" ] || fail_call "job $name runs $p, which $b does not hold"
-    done
+    [ -x "$bin_b/$p" ] || fail_call "job $name runs $p, which $bin_b does not hold"
+    [ -x "$bin_a/$p" ] || missing_a=1
   done
+  if [ "$missing_a" = 1 ]; then
+    [ "$new_programs" = 1 ] ||
+      fail_call "job $name runs a program that $bin_a does not hold (--new-programs skips such jobs)"
+    skipped_new=$((skipped_new + 1))
+    continue
+  fi
   if [ "$heavy" = 1 ]; then
     if [ "$quick" = 1 ]; then skipped=$((skipped + 1)); else jobs_heavy+=("$name"); fi
   else
@@ -337,7 +347,7 @@ for name in "${jobs[@]}"; do
     *) different+=("$name") ;;
   esac
 done
-echo "summary: ${#jobs[@]} jobs in $(seconds "$start" "$(now)") s: $same same, ${#different[@]} different, ${#unexpected[@]} with an unexpected status$([ $skipped -gt 0 ] && echo "; $skipped heavy skipped (--quick)")"
+echo "summary: ${#jobs[@]} jobs in $(seconds "$start" "$(now)") s: $same same, ${#different[@]} different, ${#unexpected[@]} with an unexpected status$([ $skipped -gt 0 ] && echo "; $skipped heavy skipped (--quick)")$([ $skipped_new -gt 0 ] && echo "; $skipped_new of new programs skipped (--new-programs)")"
 [ ${#different[@]} -gt 0 ] && echo "different: ${different[*]}"
 [ ${#unexpected[@]} -gt 0 ] && echo "unexpected status: ${unexpected[*]}"
 [ -n "$keep" ] && echo "working folders kept in $scratch"
