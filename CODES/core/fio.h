@@ -89,10 +89,18 @@ long line_read(int unit);
 // record and, when a write fails, cut back to their last whole record.
 
 // ------------------------------------------------------- the run's guards
-// The first call of a single-process program: catch_stop_signals, then the
-// folder for the program (claim_folder); a folder in use stops the run
-// with status_input and the line naming the folder and its holder.
+// The first call of a single-process program: hold_standard_streams,
+// catch_stop_signals, then the folder for the program (claim_folder); a
+// folder in use stops the run with status_input and the line naming the
+// folder and its holder.
 void start_run(std::string_view program);
+// A standard stream the program was started without (closed by the caller,
+// as `>&-` does) would go to the first file the run opens: the lock file or
+// a result would take the screen lines or the messages.  Each closed one is
+// held by /dev/null open for reading only, so that writing the screen then
+// fails as a screen that cannot be written does (status_input, "cannot
+// write standard output: Bad file descriptor").
+void hold_standard_streams();
 // SIGINT, SIGTERM, SIGHUP and SIGPIPE end the run with status 128 + the
 // signal and one line on standard error, after removing the result files
 // it has open for writing (the files it closed and the log stay).  A signal

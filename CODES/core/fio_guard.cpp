@@ -257,7 +257,20 @@ void join_folder(std::string_view program) {
   hold_launch_byte(f);
 }
 
+void hold_standard_streams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor: fd itself, the ones below it being open.
+    const int got = open("/dev/null", O_RDONLY);
+    if (got >= 0 && got != fd) {
+      dup2(got, fd);
+      close(got);
+    }
+  }
+}
+
 void start_run(std::string_view program) {
+  hold_standard_streams();
   catch_stop_signals();
   const std::string busy = claim_folder(program, false);
   if (!busy.empty()) fatal(busy);

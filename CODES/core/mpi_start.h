@@ -25,6 +25,7 @@ inline void start_mpi(int& argc, char**& argv, const char* program) {
   // MPI lays out its shared memory in files: past a file-size limit the
   // signal would end the process without a word, before any handler.
   signal(SIGXFSZ, SIG_IGN);
+  hold_standard_streams();
   MPI_Init(&argc, &argv);
   MPI_Comm_rank(MPI_COMM_WORLD, &iproc);
   stop_hook = mpi_start_detail::leave_mpi;

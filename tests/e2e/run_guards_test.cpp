@@ -124,12 +124,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The screen is written like any file: a run whose screen lines are lost
-// does not end as done.
+// does not end as done, on a full device or a closed standard output (whose
+// descriptor the lock file or a result would otherwise take, with the
+// screen lines in it).
 TEST(WriteFault, AScreenThatCannotBeWrittenStops) {
-  workdir w("wfault_screen");
-  fitscore_job(w);
-  EXPECT_EQ(w.run("(" + bin("fitscore") + " > /dev/full 2> err.txt)"), status_input);
-  EXPECT_EQ(w.read("err.txt"), "error: cannot write standard output: No space left on device\n");
+  const std::pair<const char*, const char*> screens[] = {{"> /dev/full", "No space left on device"},
+                                                         {">&-", "Bad file descriptor"}};
+  for (const auto& [screen, reason] : screens) {
+    workdir w("wfault_screen");
+    fitscore_job(w);
+    EXPECT_EQ(w.run("(" + bin("fitscore") + " " + screen + " 2> err.txt)"), status_input) << screen;
+    EXPECT_EQ(w.read("err.txt"),
+              std::string("error: cannot write standard output: ") + reason + "\n");
+    EXPECT_EQ(w.read(".etas.lock"), "") << screen;
+  }
 }
 
 // A file system too small for the catalogues (a file-size limit of 8 KB):
