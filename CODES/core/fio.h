@@ -101,10 +101,11 @@ void start_run(std::string_view program);
 // fails as a screen that cannot be written does (status_input, "cannot
 // write standard output: Bad file descriptor").
 void hold_standard_streams();
-// SIGINT, SIGTERM, SIGHUP and SIGPIPE end the run with status 128 + the
-// signal and one line on standard error, after removing the result files
-// it has open for writing (the files it closed and the log stay).  A signal
-// ignored when the program starts stays ignored.
+// SIGINT, SIGTERM, SIGHUP, SIGPIPE and SIGXCPU (the soft limit of CPU time
+// that batch systems set) end the run with status 128 + the signal and one
+// line on standard error, after removing the result files it has open for
+// writing (the files it closed and the log stay).  A signal ignored when
+// the program starts stays ignored.
 void catch_stop_signals();
 // The working folder for a run of `program`, against any run of a program
 // that writes the same files (the single- and multi-process twins;

@@ -30,7 +30,7 @@ static_assert(std::atomic<char*>::is_always_lock_free);
 sigset_t stop_signal_set() {
   sigset_t set;
   sigemptyset(&set);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&set, sig);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXCPU}) sigaddset(&set, sig);
   return set;
 }
 }  // namespace
@@ -202,8 +202,11 @@ void on_stop_signal(int sig) {
 }  // namespace
 
 void catch_stop_signals() {
-  const std::pair<int, const char*> stops[] = {
-      {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGPIPE, "SIGPIPE"}};
+  const std::pair<int, const char*> stops[] = {{SIGINT, "SIGINT"},
+                                               {SIGTERM, "SIGTERM"},
+                                               {SIGHUP, "SIGHUP"},
+                                               {SIGPIPE, "SIGPIPE"},
+                                               {SIGXCPU, "SIGXCPU"}};
   for (const auto& [sig, name] : stops) {
     stop_line& line = stop_lines[sig];
     line.size = std::snprintf(line.text, sizeof line.text,

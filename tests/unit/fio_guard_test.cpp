@@ -111,8 +111,9 @@ struct stop_case {
 };
 
 TEST(StopSignalDeath, OpenResultsGoTheRestStays) {
-  for (const stop_case& s : {stop_case{SIGINT, "SIGINT"}, stop_case{SIGTERM, "SIGTERM"},
-                             stop_case{SIGHUP, "SIGHUP"}, stop_case{SIGPIPE, "SIGPIPE"}}) {
+  for (const stop_case& s :
+       {stop_case{SIGINT, "SIGINT"}, stop_case{SIGTERM, "SIGTERM"}, stop_case{SIGHUP, "SIGHUP"},
+        stop_case{SIGPIPE, "SIGPIPE"}, stop_case{SIGXCPU, "SIGXCPU"}}) {
     core_test::scratch dir(std::string("signal_") + s.name);
     dir.write("added.txt", "first stage\n");
     auto run = [&] {
