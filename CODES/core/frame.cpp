@@ -116,6 +116,11 @@ void check_param_bounds(int unit, std::string_view name, float lo, float hi) {
   const std::string limit = param_limit(name, lo);
   if (!limit.empty())
     answer_fault(unit, "the lower bound of " + n + " is " + num(lo) + "; " + limit);
+  // The search draws its points as lower bound + range * uniform.
+  if (!std::isfinite(hi - lo))
+    answer_fault(unit, "the bounds of " + n + ", " + num(lo) + " and " + num(hi) +
+                           ", lie further apart than the largest single-precision number; "
+                           "narrow them");
   if (name == "mu" && !(hi > 0.0f))
     answer_fault(unit, "the upper bound of mu is " + num(hi) +
                            "; the search scores no point whose mu is not above 0, so it must be "

@@ -64,8 +64,9 @@ std::string param_limit(std::string_view name, float v);
 void check_param(int unit, std::string_view name, float v);
 // The bounds of one parameter of the search: the lower not above the
 // upper (equal bounds hold the parameter fixed), the lower one the model
-// can take (then every value between them is), and for mu an upper bound
-// above 0 (the likelihood rejects every point whose mu is not).
+// can take (then every value between them is), their difference within
+// single precision (the search draws from the range), and for mu an upper
+// bound above 0 (the likelihood rejects every point whose mu is not).
 void check_param_bounds(int unit, std::string_view name, float lo, float hi);
 
 // A date answer: six free-format values (year, month, day, hour, minute as

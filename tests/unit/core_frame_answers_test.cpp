@@ -226,6 +226,8 @@ TEST(ModelLimitsDeath, BoundsOfTheSearch) {
       {"c", 0.0f, 0.05f, "the lower bound of c is 0"},
       {"d", -1.0f, 1.0f, "the lower bound of d is -1"},
       {"q", 2.0f, 1.5f, "the lower bound of q, 2, is above"},
+      {"alpha", -1e38f, 2e38f, nullptr},
+      {"alpha", -3e38f, 3e38f, "the bounds of alpha, -3e\\+38 and 3e\\+38, lie further apart"},
   };
   core_test::scratch dir("frame_bounds");
   open_answers(dir.write("answers.txt", "1 2\n"));
