@@ -71,6 +71,11 @@ scan_answers read_answers() {
   wfree(ilog, "catalog file ", a.catfile);
   a.outfile = read_text(answers_unit, 50, 50, "outfile");
   wfree(ilog, "output file ", a.outfile);
+  // The report under the first 50 characters of a longer name would be
+  // looked for in vain under the name given.
+  if (const std::string cut = name_cut_note(trim_name(a.outfile)); !cut.empty())
+    answer_fault(answers_unit, "the report file '" + trim_name(a.outfile) + "'" + cut +
+                                   "; give a name of at most 50 characters");
   wfree(ilog, "Enter the minimum magnitude");
   read_free(answers_unit, "mag0", a.mag0);
   wfree(ilog, a.mag0);

@@ -119,6 +119,19 @@ TEST(Floorscan, BadInputStopsWithAMessage) {
     EXPECT_FALSE(w.exists("r.txt"));
     EXPECT_EQ(w.read("out.tmp"), "an earlier run\n");  // not touched by the failed run
   }
+  {  // a report name longer than its answer holds is not written under its first 50 characters
+    workdir w("floorscan_long_name");
+    prepare(w, "input_edges.txt");
+    const std::string name = std::string(60, 'r') + ".txt";
+    w.write("inputb.txt", "edges.txt\n" + name + "\n2.0\n20.0\n2003 1 1 0 0 0\n2004 2 1 0 0 0\n");
+    EXPECT_EQ(w.run_program("floorscan"), status_input);
+    EXPECT_NE(w.read("stderr.txt")
+                  .find("inputb.txt, line 2: the report file '" + std::string(50, 'r') +
+                        "'; the name was cut to its first 50"),
+              std::string::npos)
+        << w.read("stderr.txt");
+    EXPECT_FALSE(w.exists(std::string(50, 'r')));
+  }
   {  // a magnitude beyond the 100 bins above mag0
     workdir w("floorscan_bins");
     w.write("big.txt",
