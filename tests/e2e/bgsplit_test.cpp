@@ -76,7 +76,7 @@ TEST(Bgsplit, RandomRunsThinWithTheBackgroundProbabilities) {
 
   const int nrun = 400;
   w.write("input_DECL.txt", with_declustering(w, "2\n" + std::to_string(nrun) + "\n"));
-  ASSERT_EQ(w.run_program("bgsplit"), 0) << w.read("stderr.txt");
+  ASSERT_EQ(w.run_program_frozen("bgsplit"), 0) << w.read("stderr.txt");
   EXPECT_EQ(w.read("PROB.txt"), e2e::expected("bgsplit/space/PROB.txt"));
   EXPECT_FALSE(w.exists("decl0.txt"));
   EXPECT_FALSE(w.exists("decl" + std::to_string(nrun + 1) + ".txt"));

@@ -61,6 +61,13 @@ class workdir : public testfiles::scratch {
   int run_program(const std::string& program) const {
     return run(std::string(BIN_DIR) + "/" + program);
   }
+  // The same under the frozen clock of tests/clock_shim: a clock-seeded
+  // program then draws the same numbers on every run, so that a test of its
+  // statistics checks one fixed draw and cannot fail by chance.
+  int run_program_frozen(const std::string& program) const {
+    return run(std::string("env LD_PRELOAD=") + CLOCK_SHIM +
+               " ETAS_FAKE_CLOCK_MS=1767225600123 TZ=UTC " + BIN_DIR + "/" + program);
+  }
 };
 
 // A command started in a working directory and left running (its screen

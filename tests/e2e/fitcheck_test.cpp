@@ -51,7 +51,7 @@ std::string mpiexec(int n, const char* program) {
 TEST(Fitcheck, PoissonCataloguesScoreAsTheirCountsSay) {
   workdir w("fc_poisson");
   prepare(w, "input_time.txt");
-  ASSERT_EQ(w.run_program("fitcheck"), 0) << w.read("stderr.txt");
+  ASSERT_EQ(w.run_program_frozen("fitcheck"), 0) << w.read("stderr.txt");
   EXPECT_EQ(w.read("logLT.txt"), e2e::expected("fitcheck/logLT_time.txt"));
   const auto rec = records(w.read("fitcheck.txt"));
   ASSERT_EQ(rec.size(), 20u);

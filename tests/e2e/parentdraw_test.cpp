@@ -161,7 +161,7 @@ TEST(Parentdraw, DrawFrequenciesFollowTheProbabilities) {
   prepare(w, "input_time.txt");
   const int nrun = 1000;
   w.write("input_I.txt", with_nrun(w, nrun));
-  ASSERT_EQ(w.run_program("parentdraw"), 0) << w.read("stderr.txt");
+  ASSERT_EQ(w.run_program_frozen("parentdraw"), 0) << w.read("stderr.txt");
   const draws d = read_draws(w, "PROB_ID_FATHER.txt", "INDEX_ID_FATHER.txt", nrun);
   check_invariants(d, nlearn_fixture);
   auto near = [&](int count, double prob, const std::string& what) {

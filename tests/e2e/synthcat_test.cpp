@@ -106,7 +106,7 @@ TEST(Synthcat, SpaceTimeAfterALearningCatalogue) {
 TEST(Synthcat, TimeOnlyWithASimulatedLearningPeriod) {
   workdir w("synthcat_time");
   prepare(w, "input_time_simlearn.txt");
-  ASSERT_EQ(w.run_program("synthcat"), 0) << w.read("stderr.txt");
+  ASSERT_EQ(w.run_program_frozen("synthcat"), 0) << w.read("stderr.txt");
   const std::string log = w.read("logS.txt");
   const std::string head = e2e::expected("synthcat/log_time_simlearn_head.txt");
   ASSERT_EQ(log.substr(0, head.size()), head);
