@@ -257,6 +257,18 @@ bool next_line(int unit, line_view& out) {
     len -= 3;
   }
   ++u.lines;
+  // A carriage return with more of the record after it: the file ends its
+  // lines with CR alone (old Mac text), so the whole file reads as one line
+  // and every later answer or record as missing.
+  if (const void* cr = std::memchr(data, '\r', len)) {
+    const char* p = static_cast<const char*>(cr);
+    const char* end = data + len;
+    while (p < end && (*p == '\r' || *p == ' ' || *p == '\t')) ++p;
+    if (p < end)
+      fatal(u.name + ", line " + std::to_string(u.lines) +
+            ": a carriage return inside the line: the file ends its lines with a carriage "
+            "return alone; save it with Unix (LF) or Windows (CRLF) line ends");
+  }
   out.data = data;
   out.size = len;
   out.number = u.lines;

@@ -106,6 +106,8 @@ TEST_F(ReadFile, UnreadableValuesNameFileLineAndAnswer) {
       {"1\n\n2\n\n", true,
        "input_QF.txt, line 3: end of file while reading Nrun: the record ends after 2 of its 3"},
       {"", true, "line 1: end of file while reading Nrun"},
+      // Lines ended by a carriage return alone: the file is one line.
+      {"1\r2\r3\r", true, "input_QF.txt, line 1: a carriage return inside the line"},
   };
   for (const bad& c : cases) {
     answers(c.text);
