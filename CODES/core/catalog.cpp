@@ -62,11 +62,6 @@ void check_finite(int unit, std::string_view field, float v) {
                            "; it must be a finite number");
 }
 
-std::string date_text(int iyear, int imonth, int iday, int ihour, int imin, float sec) {
-  return std::to_string(iyear) + " " + std::to_string(imonth) + " " + std::to_string(iday) + " " +
-         std::to_string(ihour) + " " + std::to_string(imin) + " " + num(sec);
-}
-
 // The quick look through the rest of a file: a record whose date cannot
 // come at or before tmax is passed over unread.  A record of a year whose
 // 1 January 00:00 lies after tmax is passed over at the sight of its year

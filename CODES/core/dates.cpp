@@ -13,12 +13,6 @@ namespace {
 
 bool is_leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
-int month_length(int month, int year) {
-  static const int len[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month == 2 && is_leap(year)) return 29;
-  return len[month];
-}
-
 // A month beyond 13 would need the length of a month after December.
 void check_month(int iyear, int imonth, int iday) {
   if (imonth > 13)
@@ -30,7 +24,7 @@ void check_month(int iyear, int imonth, int iday) {
 // Days in months 1..imonth-1 of iyear.
 int days_before_month(int imonth, int iyear) {
   int m = 0;
-  for (int i = 1; i < imonth; ++i) m += month_length(i, iyear);
+  for (int i = 1; i < imonth; ++i) m += days_in_month(i, iyear);
   return m;
 }
 
@@ -45,7 +39,16 @@ long long leap_years_through(long long y) {
 
 }  // namespace
 
-int days_in_month(int month, int year) { return month_length(month, year); }
+int days_in_month(int month, int year) {
+  static const int len[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month == 2 && is_leap(year)) return 29;
+  return len[month];
+}
+
+std::string date_text(int iyear, int imonth, int iday, int ihour, int imin, float sec) {
+  return std::to_string(iyear) + " " + std::to_string(imonth) + " " + std::to_string(iday) + " " +
+         std::to_string(ihour) + " " + std::to_string(imin) + " " + num(sec);
+}
 
 long long leap_days_between(int y0, int y1) {
   if (y1 <= y0) return 0;
@@ -82,7 +85,7 @@ void convers_date_time_year(int /*year0*/, int iyear, int imonth, int& iday, int
   check_month(iyear, imonth, iday);
   t = static_cast<float>(iyear);
   float m = 0.0f;
-  for (int i = 1; i < imonth; ++i) m = m + static_cast<float>(month_length(i, iyear));
+  for (int i = 1; i < imonth; ++i) m = m + static_cast<float>(days_in_month(i, iyear));
   if (iday == 0) iday = 1;
   float s = (static_cast<float>(iday) + m) - 1.0f;
   s = static_cast<float>(ihour) * 0.0416666679f + s;
@@ -113,7 +116,7 @@ void convers_time_date_day(float t, int year0, int& iyear, int& imonth, int& ida
   int i = 0;
   for (;;) {
     ++i;
-    c += month_length(i, iyear);
+    c += days_in_month(i, iyear);
     if (td < static_cast<double>(c)) break;
     if (i == 12) {
       ++iyear;
@@ -121,7 +124,7 @@ void convers_time_date_day(float t, int year0, int& iyear, int& imonth, int& ida
     }
   }
   imonth = i;
-  c -= month_length(i, iyear);
+  c -= days_in_month(i, iyear);
   const int whole = static_cast<int>(t);
   iday = static_cast<int>(whole - c + 1);
   const double f = 24.0 * (td - static_cast<double>(whole));
@@ -138,11 +141,11 @@ void convers_time_date_year(float t, int /*year0*/, int& iyear, int& imonth, int
   int c = 0;
   int i = 1;
   for (;; ++i) {
-    c += month_length(i, iyear);
+    c += days_in_month(i, iyear);
     if (dd < static_cast<float>(c) || i == 12) break;
   }
   imonth = i;
-  c -= month_length(i, iyear);
+  c -= days_in_month(i, iyear);
   const int whole = static_cast<int>(dd);
   iday = whole - c + 1;
   const float f = 24.0f * (dd - static_cast<float>(whole));

@@ -130,8 +130,7 @@ void check_param_bounds(int unit, std::string_view name, float lo, float hi) {
 namespace {
 // A date as answered (a day 0 shown as 1 once converted), for messages.
 std::string date_text(const date_answer& d) {
-  return std::to_string(d.iyear) + " " + std::to_string(d.imonth) + " " + std::to_string(d.iday) +
-         " " + std::to_string(d.ihour) + " " + std::to_string(d.imin) + " " + num(d.sec);
+  return ::date_text(d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec);
 }
 }  // namespace
 

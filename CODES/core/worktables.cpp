@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "catalog.h"
+#include "dates.h"
 #include "fio.h"
 #include "geometry.h"
 #include "grid.h"
@@ -48,6 +49,12 @@ std::string more_than_job(std::string_view where, int n, int limit) {
   const std::string count = n >= nevmax ? std::to_string(nevmax) + " or more" : std::to_string(n);
   return std::string(where) + " holds " + count + " events, more than the " +
          std::to_string(limit) + " a job can hold; shorten the period or raise mag0";
+}
+
+// The date of row r of `wdates`, for messages.
+std::string row_date_text(int r) {
+  return date_text(wdates.year1[r], wdates.month1[r], wdates.day1[r], wdates.hour1[r],
+                   wdates.min1[r], wdates.sec1[r]);
 }
 
 // One line of the time-order failure: row, time, date as read, position, magnitude.
@@ -144,10 +151,7 @@ int read_learning(const window_answers& w, const learning_variant& v, float* dep
 void stop_time_order(int i, int j, bool with_dates) {
   auto event = [&](int r) {
     std::string s = "row " + std::to_string(r);
-    if (with_dates)
-      s += " (" + std::to_string(wdates.year1[r]) + " " + std::to_string(wdates.month1[r]) + " " +
-           std::to_string(wdates.day1[r]) + " " + std::to_string(wdates.hour1[r]) + " " +
-           std::to_string(wdates.min1[r]) + " " + num(wdates.sec1[r]) + ")";
+    if (with_dates) s += " (" + row_date_text(r) + ")";
     return s + " at time " + num(cat.t[r]);
   };
   stop_job("the catalogue is not in time order: " + event(i) + " is earlier than " + event(j) +
@@ -285,9 +289,7 @@ void check_triggering_probabilities(int nlearn, int ntot, float mu, bool spaceti
     if (!std::isnan(trig_prob[i]) || !(background > 0.0f)) continue;
     stop_job(
         "the triggering probability of target event " + std::to_string(i) + " (" +
-        std::to_string(wdates.year1[i]) + " " + std::to_string(wdates.month1[i]) + " " +
-        std::to_string(wdates.day1[i]) + " " + std::to_string(wdates.hour1[i]) + " " +
-        std::to_string(wdates.min1[i]) + " " + num(wdates.sec1[i]) + ", time " + num(cat.t[i]) +
+        row_date_text(i) + ", time " + num(cat.t[i]) +
         ") is not a number: its triggered intensity is no finite number in single precision; " +
         beyond_results_advice);
   }
