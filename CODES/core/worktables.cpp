@@ -63,6 +63,14 @@ void order_line(int i) {
         wdates.min1[i], wdates.sec1[i], cat.xlon[i], cat.ylat[i], cat.xmag[i]);
 }
 
+// Rows i > j out of time order as step T reports them: their two lines on
+// the log, then the stop.
+[[noreturn]] void stop_out_of_order(int i, int j) {
+  order_line(i);
+  order_line(j);
+  stop_time_order(i, j, true);
+}
+
 // The time-order check of a history read alone (the rows of `cat` and of
 // `date` as read): the first row with an earlier row of a later time, and
 // the first such row, as step T reports them.
@@ -70,9 +78,7 @@ void check_history_order(int n) {
   int j = 0;
   if (const int i = first_out_of_order(2, n, j); i > 0) {
     for (int r : {i, j}) copy_dates(r, r);
-    order_line(i);
-    order_line(j);
-    stop_time_order(i, j, true);
+    stop_out_of_order(i, j);
   }
 }
 
@@ -184,11 +190,7 @@ void step_t(int nlearn, int ntot, float tstart, float tend, float mag0, int ispa
   }
   if (!v.tables) {
     int j = 0;
-    if (const int i = first_out_of_order(2, ntot, j); i > 0) {
-      order_line(i);
-      order_line(j);
-      stop_time_order(i, j, true);
-    }
+    if (const int i = first_out_of_order(2, ntot, j); i > 0) stop_out_of_order(i, j);
     if (ispacetime == 1) prepare_pair_points(1, ntot);
     use_pair_source(pair_source::computed);
     return;
@@ -215,11 +217,7 @@ void step_t(int nlearn, int ntot, float tstart, float tend, float mag0, int ispa
     }
     if (lowest < 0.0f) {
       for (int j = 1; j < i; ++j) {
-        if (ti - t[j] < 0.0f) {
-          order_line(static_cast<int>(i));
-          order_line(j);
-          stop_time_order(static_cast<int>(i), j, true);
-        }
+        if (ti - t[j] < 0.0f) stop_out_of_order(static_cast<int>(i), j);
       }
     }
   }
