@@ -22,6 +22,9 @@ struct line_view {
 };
 // The next line of a unit opened for reading; false at the end of the file.
 bool next_line(int unit, line_view& out);
+// Every character of s a blank of the readers (space, tab, carriage return,
+// form feed, vertical tab); true for "".
+bool blank_text(std::string_view s);
 // One record (or raw text) onto a unit opened for writing or the screen,
 // checked: a write that fails stops the run (fio.h).
 void write_bytes(int unit, std::string_view bytes);

@@ -21,6 +21,12 @@ inline bool is_blank(char c) {
 }
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// The end of the value that starts at p: the next blank or comma.
+const char* value_end(const char* p, const char* end) {
+  while (p < end && !is_blank(*p) && *p != ',') ++p;
+  return p;
+}
+
 const char* kind_name(const rtarget& t) {
   if (std::holds_alternative<int*>(t)) return "an integer";
   return "a real number";
@@ -152,8 +158,7 @@ std::size_t take_line(const line_view& line, std::string_view what, std::span<co
       continue;
     }
     if (taken && !comma_pending) blank_separated = true;
-    const char* q = p;
-    while (q < end && !is_blank(*q) && *q != ',') ++q;
+    const char* q = value_end(p, end);
     const std::string_view token(p, static_cast<std::size_t>(q - p));
     if (!store(items[k], token))
       at_line(line, std::string("expected ") + kind_name(items[k]) + " for " +
@@ -184,10 +189,8 @@ std::size_t take_line(const line_view& line, std::string_view what, std::span<co
   // is a number.
   if (k == items.size() && taken && !comma_pending && starts_number(p, end)) blank_separated = true;
   if (pair && (single || blank_separated)) {
-    const char* a = pair;
-    while (a < end && !is_blank(*a) && *a != ',') ++a;
-    const char* b = a + 1;
-    while (b < end && !is_blank(*b) && *b != ',') ++b;
+    const char* a = value_end(pair, end);
+    const char* b = value_end(a + 1, end);
     const std::string_view first(pair, static_cast<std::size_t>(a - pair));
     const std::string_view second(a + 1, static_cast<std::size_t>(b - a - 1));
     const std::string_view both(pair, static_cast<std::size_t>(b - pair));
@@ -203,13 +206,7 @@ std::size_t take_line(const line_view& line, std::string_view what, std::span<co
   return k;
 }
 
-bool blank_text(std::string_view s) {
-  for (char c : s)
-    if (!is_blank(c)) return false;
-  return true;
-}
-
-bool line_is_blank(const line_view& line) { return blank_text({line.data, line.size}); }
+bool line_is_blank(const line_view& line) { return fio_detail::blank_text({line.data, line.size}); }
 
 // The file names read_text cut at their width, with that width.
 std::vector<std::pair<std::string, std::size_t>>& cut_names() {
@@ -218,6 +215,12 @@ std::vector<std::pair<std::string, std::size_t>>& cut_names() {
 }
 
 }  // namespace
+
+bool fio_detail::blank_text(std::string_view s) {
+  for (char c : s)
+    if (!is_blank(c)) return false;
+  return true;
+}
 
 bool read_items(int unit, std::string_view what, std::initializer_list<rtarget> items,
                 bool eof_ok) {
@@ -257,18 +260,21 @@ namespace {
 struct lead_values {
   const char* p;
   const char* end;
+  // Past the blanks and commas before the next value.
+  void skip_separators() {
+    while (p < end && (is_blank(*p) || *p == ',')) ++p;
+  }
   // The next value as an integer; false when it is missing or no integer.
   bool next_int(int& v) {
-    while (p < end && (is_blank(*p) || *p == ',')) ++p;
-    const char* q = p;
-    while (q < end && !is_blank(*q) && *q != ',') ++q;
+    skip_separators();
+    const char* q = value_end(p, end);
     const std::string_view token(p, static_cast<std::size_t>(q - p));
     p = q;
     return parse_int(token, v);
   }
   // Whether the next value is missing or does not begin with a minus sign.
   bool next_not_negative() {
-    while (p < end && (is_blank(*p) || *p == ',')) ++p;
+    skip_separators();
     return p == end || *p != '-';
   }
 };
@@ -334,7 +340,7 @@ std::string read_text(int unit, int width, int length, std::string_view what) {
   // field wider than the variable leaves its rightmost characters there.
   std::string field(line.data, std::min(line.size, w));
   field.resize(w, ' ');
-  if (line.size > w && !blank_text(std::string_view(line.data + w, line.size - w)))
+  if (line.size > w && !fio_detail::blank_text(std::string_view(line.data + w, line.size - w)))
     cut_names().emplace_back(trim_name(field), w);
   if (w > n) return field.substr(w - n);
   field.resize(n, ' ');

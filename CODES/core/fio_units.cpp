@@ -118,13 +118,6 @@ std::string answers_hint(std::string_view name) {
   fatal(msg);
 }
 
-bool blank_text(const char* p, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i)
-    if (p[i] != ' ' && p[i] != '\t' && p[i] != '\r' && p[i] != '\n' && p[i] != '\f' && p[i] != '\v')
-      return false;
-  return true;
-}
-
 // The lines after the last one read that hold anything, in one warning:
 // an answers file written for other choices (the space-time lines of a
 // time-only run, say) would otherwise be taken as read.  Results and the
@@ -137,7 +130,9 @@ void report_unread(unit_rec& u) {
   long number = u.lines;
   for (ssize_t n; (n = getline(&u.line, &u.capacity, u.file)) >= 0;) {
     ++number;
-    if (blank_text(u.line, static_cast<std::size_t>(n))) continue;
+    std::string_view text(u.line, static_cast<std::size_t>(n));
+    if (text.ends_with('\n')) text.remove_suffix(1);
+    if (fio_detail::blank_text(text)) continue;
     if (!runs.empty() && runs.back().second == number - 1)
       runs.back().second = number;
     else
