@@ -16,6 +16,13 @@ namespace {
 
 // ------------------------------------------------------------ helpers
 
+// A real item (single or double) that is not a finite number.
+bool non_finite_real(const fitem& item) {
+  const float* f = std::get_if<float>(&item);
+  const double* d = std::get_if<double>(&item);
+  return (f && !std::isfinite(*f)) || (d && !std::isfinite(*d));
+}
+
 void pad_left(std::string& out, std::string_view s, std::size_t width) {
   if (s.size() < width) out.append(width - s.size(), ' ');
   out += s;
@@ -410,11 +417,12 @@ class fmt_writer {
   // A number's text right-aligned in w columns; an empty text (the number
   // does not fit) fills the field with asterisks.
   void put_number(std::string_view s, int w) {
-    if (s.empty()) mark_unwritable();
-    if (s.empty())
+    if (s.empty()) {
+      mark_unwritable();
       put_field(std::string(static_cast<std::size_t>(w), '*'), w);
-    else
+    } else {
       put_field(s, w);
+    }
   }
   void end_record() {
     pending_ = 0;
@@ -493,11 +501,8 @@ class fmt_writer {
 
   void data(const node& n) {
     current_ = &n;
-    if (n.kind == 'F' || n.kind == 'E' || n.kind == 'G') {
-      const float* f = std::get_if<float>(it_);
-      const double* d = std::get_if<double>(it_);
-      if ((f && !std::isfinite(*f)) || (d && !std::isfinite(*d))) mark_unwritable();
-    }
+    if ((n.kind == 'F' || n.kind == 'E' || n.kind == 'G') && non_finite_real(*it_))
+      mark_unwritable();
     switch (n.kind) {
       case 'I': {
         const int* v = std::get_if<int>(it_);
@@ -657,12 +662,8 @@ void check_result(std::string_view file, std::string_view format, std::span<cons
 }
 
 unwritable_item first_unwritable_free(std::span<const fitem> items) {
-  for (std::size_t k = 0; k < items.size(); ++k) {
-    const float* f = std::get_if<float>(&items[k]);
-    const double* d = std::get_if<double>(&items[k]);
-    if ((f && !std::isfinite(*f)) || (d && !std::isfinite(*d)))
-      return {static_cast<long>(k), "free format"};
-  }
+  for (std::size_t k = 0; k < items.size(); ++k)
+    if (non_finite_real(items[k])) return {static_cast<long>(k), "free format"};
   return {};
 }
 
