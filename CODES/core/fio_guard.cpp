@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <utility>
 
 #include "fio.h"
 #include "fio_detail.h"
@@ -27,10 +26,21 @@ constexpr int max_tracked = 64;
 std::atomic<char*> tracked[max_tracked];
 static_assert(std::atomic<char*>::is_always_lock_free);
 
+// The signals that stop a run, with their names for its last line.
+struct stop_signal {
+  int sig;
+  const char* name;
+};
+constexpr stop_signal stop_signals[] = {{SIGINT, "SIGINT"},
+                                        {SIGTERM, "SIGTERM"},
+                                        {SIGHUP, "SIGHUP"},
+                                        {SIGPIPE, "SIGPIPE"},
+                                        {SIGXCPU, "SIGXCPU"}};
+
 sigset_t stop_signal_set() {
   sigset_t set;
   sigemptyset(&set);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXCPU}) sigaddset(&set, sig);
+  for (const stop_signal& s : stop_signals) sigaddset(&set, s.sig);
   return set;
 }
 }  // namespace
@@ -77,24 +87,23 @@ constexpr char lock_name[] = ".etas.lock";
 
 struct family {
   const char* programs[3];
-  const char* names;  // for a message
 };
 // The twins write the same answers and log names; mapmedian writes the
 // sim_rates.txt of outlookmap.
 constexpr family families[] = {
-    {{"quakefit", "quakefit_multi"}, "quakefit or quakefit_multi"},
-    {{"fitcheck", "fitcheck_multi"}, "fitcheck or fitcheck_multi"},
-    {{"parentdraw", "parentdraw_multi"}, "parentdraw or parentdraw_multi"},
-    {{"outlookmap", "outlookmap_multi", "mapmedian"}, "outlookmap, outlookmap_multi or mapmedian"},
-    {{"fitscore"}, "fitscore"},
-    {{"fitscore_scan"}, "fitscore_scan"},
-    {{"warptest"}, "warptest"},
-    {{"bgsplit"}, "bgsplit"},
-    {{"bgodds"}, "bgodds"},
-    {{"kintree"}, "kintree"},
-    {{"synthcat"}, "synthcat"},
-    {{"floorscan"}, "floorscan"},
-    {{"latlonmesh"}, "latlonmesh"},
+    {{"quakefit", "quakefit_multi"}},
+    {{"fitcheck", "fitcheck_multi"}},
+    {{"parentdraw", "parentdraw_multi"}},
+    {{"outlookmap", "outlookmap_multi", "mapmedian"}},
+    {{"fitscore"}},
+    {{"fitscore_scan"}},
+    {{"warptest"}},
+    {{"bgsplit"}},
+    {{"bgodds"}},
+    {{"kintree"}},
+    {{"synthcat"}},
+    {{"floorscan"}},
+    {{"latlonmesh"}},
 };
 
 int family_of(std::string_view program) {
@@ -104,14 +113,31 @@ int family_of(std::string_view program) {
   fatal("no lock family for program '" + std::string(program) + "'");
 }
 
+// The programs of family f for a message: "a", "a or b", "a, b or c".
+std::string family_names(int f) {
+  const auto& programs = families[f].programs;
+  int n = 0;
+  while (n < static_cast<int>(std::size(programs)) && programs[n]) ++n;
+  std::string names;
+  for (int k = 0; k < n; ++k)
+    names += std::string(k == 0 ? "" : k == n - 1 ? " or " : ", ") + programs[k];
+  return names;
+}
+
 int lock_fd = -1;
 
-bool set_lock(off_t byte, short type) {
+// A lock of one byte, or (with F_GETLK) the question who holds it.
+struct flock byte_lock(off_t byte, short type) {
   struct flock l {};
   l.l_type = type;
   l.l_whence = SEEK_SET;
   l.l_start = byte;
   l.l_len = 1;
+  return l;
+}
+
+bool set_lock(off_t byte, short type) {
+  struct flock l = byte_lock(byte, type);
   return fcntl(lock_fd, F_SETLK, &l) == 0;
 }
 
@@ -134,11 +160,7 @@ void await_launch() {
   if (lock_fd < 0 || launch_byte < 0) return;
   set_lock(launch_byte, F_UNLCK);
   for (int i = 0; i < 200; ++i) {
-    struct flock l {};
-    l.l_type = F_WRLCK;
-    l.l_whence = SEEK_SET;
-    l.l_start = launch_byte;
-    l.l_len = 1;
+    struct flock l = byte_lock(launch_byte, F_WRLCK);
     if (fcntl(lock_fd, F_GETLK, &l) != 0 || l.l_type == F_UNLCK) return;
     const timespec pause{0, 10'000'000};
     nanosleep(&pause, nullptr);
@@ -150,12 +172,8 @@ void await_launch() {
 // machine on a shared file system) or not one of them.  Empty when nobody
 // holds it any more.
 std::string holder_of(int f) {
-  struct flock l {};
-  l.l_type = F_WRLCK;
-  l.l_whence = SEEK_SET;
-  l.l_start = f;
-  l.l_len = 1;
-  if (fcntl(lock_fd, F_GETLK, &l) != 0) return families[f].names;
+  struct flock l = byte_lock(f, F_WRLCK);
+  if (fcntl(lock_fd, F_GETLK, &l) != 0) return family_names(f);
   if (l.l_type == F_UNLCK) return "";
   if (l.l_pid > 0) {
     const std::string cmdline = "/proc/" + std::to_string(l.l_pid) + "/cmdline";
@@ -170,7 +188,7 @@ std::string holder_of(int f) {
         if (p && name == p) return std::string(name) + " (process " + std::to_string(l.l_pid) + ")";
     }
   }
-  return families[f].names;
+  return family_names(f);
 }
 
 std::string folder_name() {
@@ -202,12 +220,7 @@ void on_stop_signal(int sig) {
 }  // namespace
 
 void catch_stop_signals() {
-  const std::pair<int, const char*> stops[] = {{SIGINT, "SIGINT"},
-                                               {SIGTERM, "SIGTERM"},
-                                               {SIGHUP, "SIGHUP"},
-                                               {SIGPIPE, "SIGPIPE"},
-                                               {SIGXCPU, "SIGXCPU"}};
-  for (const auto& [sig, name] : stops) {
+  for (const auto& [sig, name] : fio_detail::stop_signals) {
     stop_line& line = stop_lines[sig];
     line.size = std::snprintf(line.text, sizeof line.text,
                               "ended by %s (signal %d): the result files it was writing are "
