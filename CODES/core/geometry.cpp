@@ -5,9 +5,6 @@
 // 6367 km, in single precision.
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 #include <iterator>
 
@@ -320,16 +317,18 @@ bool cpu_has(dist_path path) {
   }
 }
 
-const bool has_avx512 = cpu_has(dist_path::avx512);
-const bool has_avx2 = cpu_has(dist_path::avx2);
-dist_path row_path = has_avx512 ? dist_path::avx512 : has_avx2 ? dist_path::avx2 : dist_path::plain;
+// The widest path the processor has: the one a program starts on.
+dist_path widest_path() {
+  return cpu_has(dist_path::avx512) ? dist_path::avx512
+         : cpu_has(dist_path::avx2) ? dist_path::avx2
+                                    : dist_path::plain;
+}
+
+dist_path row_path = widest_path();
 
 bool take(dist_path path) {
   if (!cpu_has(path)) return false;
-  row_path = path != dist_path::automatic ? path
-             : has_avx512                 ? dist_path::avx512
-             : has_avx2                   ? dist_path::avx2
-                                          : dist_path::plain;
+  row_path = path != dist_path::automatic ? path : widest_path();
   return true;
 }
 
