@@ -26,8 +26,7 @@ fitscore_answers read_answers() {
   answer_scored_params(a.e, a.w.spacetime());
   if (a.w.spacetime()) {
     a.gridfile = answer_text("BACKGROUND GRID FILE:      ", 200, "gridfile");
-    a.step = answer_real("(a12 g15.4)", "STEP ", "step");
-    check_cell_side(answers_unit, a.step);
+    a.step = answer_cell_side("STEP ");
   }
   return a;
 }

@@ -33,15 +33,8 @@ inline window_answers answer_loglik_window() {
 // and a blank and checked (check_param); p and q are made 1.000001 and
 // 1.001 after their echoes.
 inline void answer_scored_params(etas_params& e, bool spacetime) {
-  e.mu = answer_param("mu ", "mu");
-  e.k = answer_param("k ", "k");
-  e.p = fix_p(answer_param("p ", "p"));
-  e.c = answer_param("c ", "c");
-  e.alpha = answer_param("alpha ", "alpha");
-  if (!spacetime) return;
-  e.d = answer_param("d ", "d");
-  e.q = fix_q(answer_param("q ", "q"));
-  e.gamma = answer_param("gamma ", "gamma");
+  answer_time_params(e, " ");
+  if (spacetime) answer_space_params(e, false, " ");
 }
 
 // The background grid into `grid`, `grid2` and `region`; the sum of its

@@ -48,8 +48,7 @@ warptest_answers read_answers() {
   // Any switch value but 1 runs the time-only model throughout.
   answer_scored_params(a.e, w.spacetime());
   if (w.spacetime()) {
-    a.step = answer_real("(a12 g15.4)", "STEP ", "step");
-    check_cell_side(answers_unit, a.step);
+    a.step = answer_cell_side("STEP ");
     a.gridfile = answer_text("BACKGROUND GRID FILE:      ", 200, "gridfile");
   }
   return a;

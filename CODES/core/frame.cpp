@@ -73,18 +73,26 @@ float answer_param(std::string_view label, std::string_view name, float (*fix)(f
   return v;
 }
 
-void answer_time_params(etas_params& e) {
-  e.mu = answer_param("mu", "mu");
-  e.k = answer_param("k", "k");
-  e.p = fix_p(answer_param("p", "p"));
-  e.c = answer_param("c", "c");
-  e.alpha = answer_param("alpha", "alpha");
+namespace {
+// One parameter under the label of its name and label_end.
+float answer_named_param(std::string_view name, std::string_view label_end,
+                         float (*fix)(float) = nullptr) {
+  return answer_param(std::string(name) + std::string(label_end), name, fix);
+}
+}  // namespace
+
+void answer_time_params(etas_params& e, std::string_view label_end) {
+  e.mu = answer_named_param("mu", label_end);
+  e.k = answer_named_param("k", label_end);
+  e.p = fix_p(answer_named_param("p", label_end));
+  e.c = answer_named_param("c", label_end);
+  e.alpha = answer_named_param("alpha", label_end);
 }
 
-void answer_space_params(etas_params& e) {
-  e.d = answer_param("d", "d");
-  e.q = answer_param("q", "q", fix_q);
-  e.gamma = answer_param("gamma", "gamma");
+void answer_space_params(etas_params& e, bool q_fixed_before_echo, std::string_view label_end) {
+  e.d = answer_named_param("d", label_end);
+  e.q = fix_q(answer_named_param("q", label_end, q_fixed_before_echo ? fix_q : nullptr));
+  e.gamma = answer_named_param("gamma", label_end);
 }
 
 std::string param_limit(std::string_view name, float v) {
@@ -337,31 +345,25 @@ simulation_window answer_simulation_window(std::string_view catfile_label,
   return s;
 }
 
-float answer_cell_side() {
-  const float step = answer_real("(a12 g15.4)", "STEP", "step");
+float answer_cell_side(std::string_view label) {
+  const float step = answer_real("(a12 g15.4)", label, "step");
   check_cell_side(answers_unit, step);
   return step;
 }
 
 simulation_answers answer_simulation_params(bool sim_learning, bool spacetime,
                                             bool q_fixed_before_echo) {
-  auto param = [](const char* label, const char* what) {
-    return answer_real("(a12 g15.4)", label, what);
-  };
   simulation_answers a;
   if (sim_learning) {
-    a.sim_learning_length = param("time lenght simulated learning period", "sim_learning_length");
+    a.sim_learning_length =
+        answer_real("(a12 g15.4)", "time lenght simulated learning period", "sim_learning_length");
     // The simulation starts this long before tstart.
     if (a.sim_learning_length < 0.0f)
       answer_fault(answers_unit, "the length of the simulated learning period is " +
                                      num(a.sim_learning_length) + "; it cannot be negative");
   }
   answer_time_params(par);
-  if (spacetime) {
-    par.d = answer_param("d", "d");
-    par.q = fix_q(answer_param("q", "q", q_fixed_before_echo ? fix_q : nullptr));
-    par.gamma = answer_param("gamma", "gamma");
-  }
+  if (spacetime) answer_space_params(par, q_fixed_before_echo);
   par.bvalue = answer_param("bvalue", "bvalue");
   if (spacetime) a.step = answer_cell_side();
   return a;

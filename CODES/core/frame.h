@@ -38,12 +38,14 @@ std::string ask_text(std::string_view question, int width, int length, std::stri
 std::string answer_text(std::string_view label, int length, std::string_view what);
 
 // The ETAS parameters as answered, into e, each echoed "(a12 g15.4)" under
-// its own name: mu, k, p, c, alpha, with p made 1.000001 (fix_p) after its
-// echo; and the spatial d, q, gamma, with q made 1.001 (fix_q) before its
-// echo.
+// its own name followed by label_end (the scored programs label "mu ", "k
+// ", ...): mu, k, p, c, alpha, with p made 1.000001 (fix_p) after its echo;
+// and the spatial d, q, gamma, with q made 1.001 (fix_q) before its echo
+// when q_fixed_before_echo, else after it.
 // Each stops at its answer when the model cannot take it (check_param).
-void answer_time_params(etas_params& e);
-void answer_space_params(etas_params& e);
+void answer_time_params(etas_params& e, std::string_view label_end = "");
+void answer_space_params(etas_params& e, bool q_fixed_before_echo = true,
+                         std::string_view label_end = "");
 // Both into one parameter set: the time parameters, then in the space-time
 // model the spatial ones.
 void answer_params(etas_params& e, bool spacetime);
@@ -154,8 +156,8 @@ void check_window_end(int unit, const date_answer& start, const date_answer& end
 void check_magmax(int unit, float mag0, float magmax);
 // The cell side of a grid must be above 0 and finite.
 void check_cell_side(int unit, float step);
-// The cell side answer "STEP", echoed "(a12 g15.4)" and checked.
-float answer_cell_side();
+// The cell side answer, echoed "(a12 g15.4)" under label and checked.
+float answer_cell_side(std::string_view label = "STEP");
 // A number of catalogues or runs may be 0 (nothing is drawn) but not
 // negative; `what` names it in the message, as "number of catalogs".
 void check_count(int unit, int count, std::string_view what);
@@ -187,10 +189,10 @@ void answer_window_after_learning(window_answers& w, const optional_window_dates
 // ------------------------------------------- answers of the simulating programs
 // fitcheck, fitcheck_multi and synthcat: after the dates, the length of the
 // simulated learning period (only when sim_learning), the time parameters
-// (answer_time_params), in the space-time model d, q and gamma, then bvalue
-// and in the space-time model the cell side "STEP"; all into `par`, each
-// echoed "(a12 g15.4)".  q is made 1.001 (fix_q) before its echo when
-// q_fixed_before_echo, else after it.  The parameters are checked
+// (answer_time_params), in the space-time model d, q and gamma
+// (answer_space_params, with q_fixed_before_echo), then bvalue and in the
+// space-time model the cell side "STEP"; all into `par`, each echoed
+// "(a12 g15.4)".  The parameters are checked
 // (check_param), the length may not be negative, and the cell side is
 // checked (check_cell_side).
 struct simulation_answers {
