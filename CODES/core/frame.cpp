@@ -171,12 +171,21 @@ void answer_params(etas_params& e, bool spacetime) {
   if (spacetime) answer_space_params(e);
 }
 
-date_answer read_date(int unit, std::string_view what, int itimeunit, int& year0, bool sets_year0) {
-  date_answer d{};
-  read_free(unit, what, d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec);
+namespace {
+// A date just read from unit: checked, year0 set when sets_year0, then
+// converted into d.t.
+void convert_date(int unit, date_answer& d, std::string_view what, int itimeunit, int& year0,
+                  bool sets_year0) {
   check_date(unit, d, what);
   if (sets_year0) year0 = d.iyear;
   convers_date_time(itimeunit, year0, d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec, d.t);
+}
+}  // namespace
+
+date_answer read_date(int unit, std::string_view what, int itimeunit, int& year0, bool sets_year0) {
+  date_answer d{};
+  read_free(unit, what, d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec);
+  convert_date(unit, d, what, itimeunit, year0, sets_year0);
   return d;
 }
 
@@ -207,9 +216,7 @@ date_answer ask_date_answer_then_convert(int unit, std::string_view question, st
   date_answer d{};
   read_free(unit, what, d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec);
   wfree(ilog, d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec);
-  check_date(unit, d, what);
-  if (sets_year0) year0 = d.iyear;
-  convers_date_time(itimeunit, year0, d.iyear, d.imonth, d.iday, d.ihour, d.imin, d.sec, d.t);
+  convert_date(unit, d, what, itimeunit, year0, sets_year0);
   return d;
 }
 
