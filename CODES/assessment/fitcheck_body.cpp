@@ -7,16 +7,13 @@
 #include <string>
 
 #include "alias.h"
-#include "catalog.h"
 #include "etas.h"
 #include "fio.h"
 #include "frame.h"
 #include "grid.h"
 #include "pair_rows.h"
-#include "rnd.h"
 #include "shared.h"
 #include "simulation.h"
-#include "spacefunc.h"
 #include "worktables.h"
 
 namespace {

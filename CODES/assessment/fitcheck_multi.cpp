@@ -11,7 +11,6 @@
 // they stop with the same status and a line that points to its message.
 #include <string>
 
-#include "alias.h"
 #include "fio.h"
 #include "fitcheck_body.h"
 #include "mpi_start.h"

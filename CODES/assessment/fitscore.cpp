@@ -3,7 +3,6 @@
 #include "etas.h"
 #include "fio.h"
 #include "frame.h"
-#include "grid.h"
 #include "scored_answers.h"
 #include "worktables.h"
 

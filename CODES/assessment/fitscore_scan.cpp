@@ -5,11 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "catalog.h"
 #include "etas.h"
 #include "fio.h"
 #include "frame.h"
-#include "geometry.h"
 #include "grid.h"
 #include "scored_answers.h"
 #include "worktables.h"

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "catalog.h"
 #include "fio.h"
 #include "frame.h"
 #include "grid.h"

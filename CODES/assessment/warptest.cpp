@@ -4,7 +4,6 @@
 // test about their mean and the Kolmogorov-Smirnov test against the unit
 // exponential law, and the expected number of target events is set beside
 // the observed one.
-#include "catalog.h"
 #include "etas.h"
 #include "fio.h"
 #include "frame.h"

@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "alias.h"
-#include "rnd.h"
 #include "shared.h"
 
 void alias(const float* pr, int n, float* ralias, int* a) {

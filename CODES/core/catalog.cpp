@@ -12,7 +12,6 @@
 #include "catalog.h"
 #include "dates.h"
 #include "fio.h"
-#include "grid.h"
 #include "units.h"
 
 namespace {

@@ -5,7 +5,6 @@
 
 #include "dates.h"
 #include "fio.h"
-#include "grid.h"
 #include "shared.h"
 
 void open_log(std::string_view name) {

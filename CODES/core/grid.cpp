@@ -9,7 +9,6 @@
 #include <tuple>
 #include <vector>
 
-#include "catalog.h"
 #include "fio.h"
 #include "geometry.h"
 #include "grid.h"

@@ -3,7 +3,6 @@
 // The state lives in the shared record `globe`; the package flags below are
 // private to this file.  Only generator 1 is ever drawn from by the suite.
 #include "rnd.h"
-#include "alias.h"
 
 #include <chrono>
 #include <cstdint>

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "sorting.h"
-#include "stattests.h"
 
 void sort(int n, float* arr) {
   constexpr int m = 7;  // ranges with ir - l below this go to insertion

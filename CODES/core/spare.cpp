@@ -10,12 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "alias.h"
 #include "fio.h"
 #include "rnd.h"
 #include "shared.h"
 #include "sorting.h"
-#include "stattests.h"
 
 // ------------------------------------------------------------------ ignuin
 

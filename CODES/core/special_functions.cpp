@@ -7,7 +7,6 @@
 
 #include "fio.h"
 #include "special_functions.h"
-#include "stattests.h"
 
 namespace {
 // ln(n!) for n = 0..99, computed on demand; a negative entry is one not

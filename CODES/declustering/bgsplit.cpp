@@ -5,7 +5,6 @@
 // probability.
 #include <string>
 
-#include "alias.h"
 #include "dates.h"
 #include "decl_steps.h"
 #include "fio.h"

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "catalog.h"
 #include "fio.h"
 #include "frame.h"
 #include "grid.h"

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "catalog.h"
 #include "etas.h"
 #include "fio.h"
 #include "frame.h"

@@ -6,9 +6,7 @@
 #include "fio.h"
 #include "frame.h"
 #include "grid.h"
-#include "rnd.h"
 #include "shared.h"
-#include "simulation.h"
 #include "spacefunc.h"
 
 namespace {

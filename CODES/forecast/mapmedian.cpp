@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "alias.h"
-#include "catalog.h"
 #include "etas.h"
 #include "fio.h"
 #include "forecast_steps.h"

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "alias.h"
-#include "catalog.h"
 #include "etas.h"
 #include "fio.h"
 #include "forecast_steps.h"

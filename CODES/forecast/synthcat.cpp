@@ -10,7 +10,6 @@
 #include "frame.h"
 #include "grid.h"
 #include "simulation.h"
-#include "spacefunc.h"
 #include "worktables.h"
 
 namespace {

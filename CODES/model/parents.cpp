@@ -2,7 +2,6 @@
 // probabilities: the unit interval is laid out as the background share
 // 1 - rho followed by the father probabilities of the earlier rows, the
 // nearest row first, and one uniform draw per target row picks a piece.
-#include "alias.h"
 #include "prob.h"
 #include "rnd.h"
 #include "shared.h"

@@ -3,7 +3,6 @@
 // or an earlier row), in the space-time model a position, and a magnitude
 // from the truncated Gutenberg-Richter law on the 0.1 grid.
 #include "simulation.h"
-#include "spacefunc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +13,6 @@
 #include "etas.h"
 #include "fio.h"
 #include "geometry.h"
-#include "grid.h"
 #include "powf_many.h"
 #include "rnd.h"
 

@@ -7,8 +7,6 @@
 
 #include "fio.h"
 #include "geometry.h"
-#include "grid.h"
-#include "simulation.h"
 #include "spacefunc.h"
 
 namespace {

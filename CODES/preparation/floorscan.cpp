@@ -13,7 +13,6 @@
 #include "dates.h"
 #include "fio.h"
 #include "frame.h"
-#include "grid.h"
 
 void mle_bvalue(int n, const float* mag, float xmc, float dm, float& b, float& sig1, float& sig2);
 
