@@ -184,6 +184,7 @@ void run_search(const quakefit_answers& a, bool multi, int nlearn, int ntarget, 
 // "u_xy.txt": the background share of every cell in every run, the run's
 // map divided by its best mu.
 void write_background_shares(int Nrun, int ncells, bool multi) {
+  const std::string name = multi ? numbered_name("u_xy", iproc + 1) : std::string("u_xy.txt");
   std::vector<float> v(static_cast<size_t>(ncellmax) * Nrun + 1);
   for (int r = 1; r <= Nrun; ++r) {
     const float mu_best = xopt[r];
@@ -199,18 +200,16 @@ void write_background_shares(int Nrun, int ncells, bool multi) {
       const float x = v[(r - 1) * static_cast<size_t>(ncellmax) + c];
       if (std::isfinite(x)) continue;
       const fitem share[] = {x};
-      const std::string name =
+      const std::string what =
           "background share of cell " + std::to_string(c) + " in run " + std::to_string(r);
-      const std::string_view names[] = {name};
-      check_result(multi ? numbered_name("u_xy", iproc + 1) : std::string("u_xy.txt"), "", share,
-                   names,
+      const std::string_view names[] = {what};
+      check_result(name, "", share, names,
                    "the background estimate is undefined when a target event has no intensity "
                    "at all (outside every cell, with no earlier event to trigger it) or when the "
                    "parameters carry the model beyond single precision: let the grid cover the "
                    "events, or narrow the parameter bounds");
     }
-  write_grid(multi ? numbered_name("u_xy", iproc + 1) : std::string("u_xy.txt"), grid.ycell,
-             grid.xcell, v.data(), ncells, Nrun);
+  write_grid(name, grid.ycell, grid.xcell, v.data(), ncells, Nrun);
 }
 
 }  // namespace

@@ -76,7 +76,8 @@ void write_catalogue(const synth_answers& y, int isim, int nlearn, int ncells) {
              ralias, a, pr, father);
   wfree(ilog, isim, nlearn, nev - nlearn);
   wfree(screen, isim, nlearn, nev - nlearn);
-  open_unknown(scat_unit, numbered_name("scat", isim));
+  const std::string name = numbered_name("scat", isim);
+  open_unknown(scat_unit, name);
   for (int i = nlearn + 1; i <= nev; ++i) {
     if (cat.t[i] < w.tstart) continue;
     int iy = 0, imo = 0, id = 0, ih = 0, imi = 0;
@@ -86,7 +87,7 @@ void write_catalogue(const synth_answers& y, int isim, int nlearn, int ncells) {
                             sec, cat.ylat[i], cat.xlon[i], dep[i], cat.xmag[i]};
     // A magnitude drawn between a mag0 and a magmax far from any catalogue's,
     // or a year beyond five digits, does not fit the catalogue format.
-    check_result(numbered_name("scat", isim), scat_format, record, scat_fields,
+    check_result(name, scat_format, record, scat_fields,
                  "the simulated magnitudes lie between mag0 and magmax, and the years of the "
                  "window are written in five columns; check mag0, magmax and the dates");
     write_items_fmt(scat_unit, scat_format, record);
