@@ -99,7 +99,7 @@ void simulated_helpers(const fitcheck_answers& a, int nlearn, int nev) {
 // the space-time model the points of the distances of the simulated rows.
 // Each catalogue is scored once, so the score computes the pairs of each
 // row as it reads it (pair_rows.h) and no pair table is filled.
-void catalogue_pairs(bool spacetime, bool multi, int first, int nlearn, int nev) {
+void prepare_rows(bool spacetime, bool multi, int first, int nlearn, int nev) {
   int j = 0;
   if (const int i = first_out_of_order(first, nev, j); i > 0) out_of_order(multi, i, j);
   if (spacetime) prepare_pair_points(nlearn + 1, nev);
@@ -134,7 +134,7 @@ void simulate_and_score(const fitcheck_answers& a, bool multi, int nlearn, int n
     simulation(nlearn, ncells, w.tstart - a.s.sim.sim_learning_length, w.tstart + w.tlength(), nev,
                ralias, alt, pr, father);
     simulated_helpers(a, nlearn, nev);
-    catalogue_pairs(spacetime, multi, history_done ? nlearn + 1 : 2, nlearn, nev);
+    prepare_rows(spacetime, multi, history_done ? nlearn + 1 : 2, nlearn, nev);
     if (spacetime) simulated_background(nlearn, nev, ncells, sum_mu);
     history_done = true;
 

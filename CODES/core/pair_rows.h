@@ -22,6 +22,7 @@ pair_source current_pair_source();
 
 // The per-event part of the distances of rows first..last of `cat`, for
 // the computed rows of r2pair; called again for rows whose position changes.
+// Shared records: reads `cat`.
 void prepare_pair_points(int first, int last);
 
 // Row j (2 <= j <= nevmax) of tpair (t(j) - t(j-m) at [m]) and of r2pair
@@ -31,7 +32,8 @@ void prepare_pair_points(int first, int last);
 const float* tpair_row(long j);
 const float* r2pair_row(long j);
 
-// One pair of tpair: t(i) - t(i - m), 1 <= m < i.
+// One pair of tpair: t(i) - t(i - m), 1 <= m < i.  Shared records: reads
+// tpair (tables) or cat (computed), as tpair_lanes below.
 float tpair_at(long i, long m);
 
 // The pairs of the rows j + r, r = 0 .. pair_lanes - 1, interleaved:

@@ -40,9 +40,10 @@ void step_w(const window_answers& w, const step_w_variant& v, int& nlearn, int& 
 // The learning catalogue alone, for the programs that read no target
 // period (the forecast and simulating programs): the events of the
 // catalogue w.catfile (selected by w.itimeunit, w.year0, w.mag0 and
-// w.depthmax) in (w.tlearn, w.tstart] into rows 1..nlearn of `cat` (rows above nlearn left as they
-// were), their depths into dep[1..nlearn] when dep is given (the rows above
-// nlearn then set to 0: simulated events have no depth).  Writes
+// w.depthmax) in (w.tlearn, w.tstart] into rows 1..nlearn of `cat` (rows
+// above nlearn left as they were), their depths into dep[1..nlearn] when
+// dep is given (the rows above nlearn then set to 0: simulated events have
+// no depth).  Writes
 // `log_label` and nlearn to the log, after the screen line "read LEARNING
 // events" when screen_line.  When limit, a count above nevjob (the reader
 // may have cut the period at the capacity) writes "too many events" to the
@@ -109,8 +110,8 @@ void check_events_in_grid(int nlearn, int ntot, int nin_grid, const float* ylat 
 // and `region`; writes `igr` and `backev`.
 int step_g2(int first, int nlearn, int ntot, int ncells, backev_formula f, float sum_mu);
 
-// The triggering probability trig_prob of a target row is the triggered over the
-// total intensity.  A row of no background intensity (outside the grid, or
+// The triggering probability trig_prob of a target row is the triggered
+// over the total intensity.  A row of no background intensity (outside the grid, or
 // mu of 0) and no triggering gets 0/0, which is written as NaN by design;
 // a row whose rho is no number although its background is above 0 met a
 // triggered intensity beyond single precision: the job stops (stop_job),

@@ -73,12 +73,12 @@ draw_job read_answers() {
   return a;
 }
 
-// Grid, working catalogue, pair tables and, in space-time, the background
-// rate at every event.
-void build_tables(const draw_job& a, bool rank0, int& nlearn, int& ntarget, int& ntot) {
+// Grid, working catalogue and, in space-time, the background rate at every
+// event.  The father probabilities read each row of pairs once, so the rows
+// are computed as they are read (pair_rows.h) and no pair table is filled.
+void build_window(const draw_job& a, bool rank0, int& nlearn, int& ntarget, int& ntot) {
   const int ncells = a.w.spacetime() ? read_grid(a.gridfile, a.step) : 0;
   step_w(a.w, step_w_variant{.screen = rank0, .learn_limit = true}, nlearn, ntarget, ntot);
-  // The distances themselves are not needed beyond their squares.
   step_t(nlearn, ntot, a.w.tstart, a.w.tend, a.w.mag0, a.w.ispacetime,
          step_t_variant{.helpers = false, .tables = false});
   if (a.w.spacetime()) {
@@ -146,7 +146,7 @@ void parentdraw_run(bool multi) {
   open_files(multi, rank0);
   const draw_job a = read_answers();
   int nlearn = 0, ntarget = 0, ntot = 0;
-  build_tables(a, rank0, nlearn, ntarget, ntot);
+  build_window(a, rank0, nlearn, ntarget, ntot);
   father_probabilities(a, nlearn, ntarget);
   check_triggering_probabilities(nlearn, ntot, a.e.mu, a.w.spacetime(), rho_runs);
   draw_runs(a, multi, nlearn, ntot);

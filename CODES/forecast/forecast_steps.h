@@ -1,5 +1,6 @@
 // Steps shared by the forecast programs (outlookmap, outlookmap_multi and
-// mapmedian; synthcat takes the frame): the forecast dates, the background
+// mapmedian; synthcat opens its files with open_forecast_files): the
+// forecast dates, the background
 // grid rescaled to mu with its sub-cells, the magnitude bins of the kernel
 // table, the learning-phase rate and the rate of the direct aftershocks of
 // one simulated continuation.

@@ -77,8 +77,9 @@ bool params_finite(const etas_params& e);
 
 // Log-likelihood and expected number for one parameter set (the time-only
 // model reads mu to alpha of e).  iflag = 1 applies the Poisson window
-// test; a set that is not params_finite gets the rejection value.  Read dmag, dtstart, dtend and
-// tpair, in space-time also r2pair and backev; write none.
+// test; a set that is not params_finite gets the rejection value.  Read
+// dmag, dtstart, dtend and tpair, in space-time also r2pair and backev;
+// write none.
 void fitscore_tm(int iflag, int nlearn, int ntarget, const etas_params& e, float tlength,
                  float& expn, float& loglik);
 void fitscore_tms(int iflag, int nlearn, int ntarget, const etas_params& e, float tlength,
