@@ -161,12 +161,11 @@ void read_cat(const std::string& catfile, int itimeunit, int year0, float mag0, 
     // the selection: the file is in time order, which the rest of it must
     // bear out.
     if (t[i] > tmax) {
-      selection_rule rule;
-      rule.itimeunit = itimeunit;
-      rule.year0 = year0;
-      rule.magmin = mag0;
-      rule.depthmax = depthmax;
-      rule.tmax = tmax;
+      const selection_rule rule{.itimeunit = itimeunit,
+                                .year0 = year0,
+                                .magmin = mag0,
+                                .depthmax = depthmax,
+                                .tmax = tmax};
       check_rest_in_order(catalogue_unit, rule, date.iyear[i], date.imonth[i], date.iday[i],
                           date.ihour[i], date.imin[i], date.sec[i], t[i]);
       break;

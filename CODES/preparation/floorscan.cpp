@@ -114,12 +114,11 @@ selection select_magnitudes(const scan_answers& a) {
     if (t > a.tend) {
       // The first event after the window ends the selection; no later
       // event the selection would take may come back to the window.
-      selection_rule rule;
-      rule.itimeunit = 1;
-      rule.year0 = INT_MIN;
-      rule.magmin = magmin;
-      rule.depthmax = a.depthmax;
-      rule.tmax = a.tend;
+      const selection_rule rule{.itimeunit = 1,
+                                .year0 = INT_MIN,
+                                .magmin = magmin,
+                                .depthmax = a.depthmax,
+                                .tmax = a.tend};
       check_rest_in_order(catalogue, rule, r.iy, r.imo, r.id, r.ih, r.imi, r.sec, t);
       break;
     }
