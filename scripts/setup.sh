@@ -6,4 +6,4 @@ if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
-  g++ make cmake python3 libgtest-dev libgmock-dev libbenchmark-dev mpich libmpich-dev >/dev/null
+  g++ make cmake python3 clang-format libgtest-dev libgmock-dev libbenchmark-dev mpich libmpich-dev >/dev/null

@@ -206,14 +206,16 @@ TEST(ReadCatDeath, RecordsAfterTheEndOfTheWindowMustStayAfterIt) {
   const char* in_window = "2000 1 30 0 0 0.0 42.0 13.0 5.0 4.0";
   const disorder cases[] = {
       {"year typed 2033", "2033 1 25 0 0 0.0 42.0 13.0 5.0 4.0", in_window,
-       "line 2 \\(2033 1 25 0 0 0\\) at time 12078 lies after the end of the period read at 40, and the "
+       "line 2 \\(2033 1 25 0 0 0\\) at time 12078 lies after the end of the period read at 40, "
+       "and the "
        "later .*cat.txt, line 4 \\(2000 1 30 0 0 0\\) at time 29 falls back"},
       {"seconds 1e40", "2000 1 25 0 0 1e40 42.0 13.0 5.0 4.0", in_window,
        "line 2 \\(2000 1 25 0 0 inf\\) at time inf lies after"},
       {"back before the window", "2000 2 20 0 0 0.0 42.0 13.0 5.0 4.0",
        "2000 1 2 0 0 0.0 42.0 13.0 5.0 4.0", "line 4 \\(2000 1 2 0 0 0\\) at time 1 falls back"},
       {"back before year0", "2000 2 20 0 0 0.0 42.0 13.0 5.0 4.0",
-       "1999 12 31 0 0 0.0 42.0 13.0 5.0 4.0", "line 4 \\(1999 12 31 0 0 0\\) falls back before the reference year 2000"},
+       "1999 12 31 0 0 0.0 42.0 13.0 5.0 4.0",
+       "line 4 \\(1999 12 31 0 0 0\\) falls back before the reference year 2000"},
   };
   core_test::scratch dir("readcat_order");
   for (const disorder& c : cases) {
