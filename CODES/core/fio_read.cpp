@@ -130,6 +130,31 @@ bool starts_number(const char* p, const char* end) {
   return p < end && is_digit(*p);
 }
 
+// Whether the value stored into t is finite (an integer always is).
+bool stored_finite(const rtarget& t) {
+  if (const float* const* pf = std::get_if<float*>(&t)) return std::isfinite(**pf);
+  if (double* const* pd = std::get_if<double*>(&t)) return std::isfinite(**pd);
+  return true;
+}
+
+// The stop at a decimal comma: "digits,digits" starting at pair, read as
+// two values for `item` (an integer when whole).
+[[noreturn]] void decimal_comma(const line_view& line, const char* pair, const std::string& item,
+                                bool whole) {
+  const char* const end = line.data + line.size;
+  const char* a = value_end(pair, end);
+  const char* b = value_end(a + 1, end);
+  const std::string_view first(pair, static_cast<std::size_t>(a - pair));
+  const std::string_view second(a + 1, static_cast<std::size_t>(b - a - 1));
+  const std::string_view both(pair, static_cast<std::size_t>(b - pair));
+  at_line(line, quoted(both) + " for " + item + ": a comma separates values here, so " +
+                    quoted(both) + " is the two values " + shown(first, token_shown) + " and " +
+                    shown(second, token_shown) +
+                    (whole ? std::string("; write a whole number without a comma")
+                           : "; write a decimal point in a number, as " +
+                                 shown(first, token_shown) + "." + shown(second, token_shown)));
+}
+
 // Values of one line into items[k..]; returns the index after the last
 // item filled, k itself when the line holds no value (the caller tells
 // from that whether the line gave one).  `single`: the read wants one
@@ -163,15 +188,10 @@ std::size_t take_line(const line_view& line, std::string_view what, std::span<co
     if (!store(items[k], token))
       at_line(line, std::string("expected ") + kind_name(items[k]) + " for " +
                         item_name(what, names, k) + ", found " + quoted(token));
-    if (line.answers && !std::holds_alternative<int*>(items[k])) {
-      const bool finite = std::holds_alternative<float*>(items[k])
-                              ? std::isfinite(*std::get<float*>(items[k]))
-                              : std::isfinite(*std::get<double*>(items[k]));
-      if (!finite)
-        at_line(line, "expected a finite real number for " + item_name(what, names, k) +
-                          ", found " + quoted(token) +
-                          ", beyond the largest single-precision number (about 3.4e38)");
-    }
+    if (line.answers && !stored_finite(items[k]))
+      at_line(line, "expected a finite real number for " + item_name(what, names, k) + ", found " +
+                        quoted(token) +
+                        ", beyond the largest single-precision number (about 3.4e38)");
     if (!pair && is_digit(q[-1]) && q + 1 < end && *q == ',' && is_digit(q[1])) {
       pair = p;
       pair_item = k;
@@ -188,21 +208,9 @@ std::size_t take_line(const line_view& line, std::string_view what, std::span<co
   // The value after the last one read counts for the separators when it
   // is a number.
   if (k == items.size() && taken && !comma_pending && starts_number(p, end)) blank_separated = true;
-  if (pair && (single || blank_separated)) {
-    const char* a = value_end(pair, end);
-    const char* b = value_end(a + 1, end);
-    const std::string_view first(pair, static_cast<std::size_t>(a - pair));
-    const std::string_view second(a + 1, static_cast<std::size_t>(b - a - 1));
-    const std::string_view both(pair, static_cast<std::size_t>(b - pair));
-    at_line(line, quoted(both) + " for " + item_name(what, names, pair_item) +
-                      ": a comma separates values here, so " + quoted(both) +
-                      " is the two values " + shown(first, token_shown) + " and " +
-                      shown(second, token_shown) +
-                      (std::holds_alternative<int*>(items[pair_item])
-                           ? std::string("; write a whole number without a comma")
-                           : "; write a decimal point in a number, as " +
-                                 shown(first, token_shown) + "." + shown(second, token_shown)));
-  }
+  if (pair && (single || blank_separated))
+    decimal_comma(line, pair, item_name(what, names, pair_item),
+                  std::holds_alternative<int*>(items[pair_item]));
   return k;
 }
 
