@@ -180,31 +180,29 @@ int first_out_of_order(int first, int last, int& j) {
   return 0;
 }
 
-void step_t(int nlearn, int ntot, float tstart, float tend, float mag0, int ispacetime,
-            const step_t_variant& v) {
-  if (v.helpers) {
-    for (int i = 1; i <= ntot; ++i) dtend[i] = tend - cat.t[i];
-    for (int i = 1; i <= nlearn; ++i) dtstart[i] = tstart - cat.t[i];
-    for (int i = nlearn + 1; i <= ntot; ++i) dtstart[i] = 0.0f;
-    for (int i = 1; i <= ntot; ++i) dmag[i] = cat.xmag[i] - mag0;
-  }
-  if (!v.tables) {
-    int j = 0;
-    if (const int i = first_out_of_order(2, ntot, j); i > 0) stop_out_of_order(i, j);
-    if (ispacetime == 1) prepare_pair_points(1, ntot);
-    use_pair_source(pair_source::computed);
-    return;
-  }
-  use_pair_source(pair_source::tables);
-  if (v.one_pass) {
-    pairs_one_pass(ntot);
-    return;
-  }
+namespace {
+// The helpers of step T: dtend, dtstart and dmag of rows 1..ntot.
+void fill_helpers(int nlearn, int ntot, float tstart, float tend, float mag0) {
+  for (int i = 1; i <= ntot; ++i) dtend[i] = tend - cat.t[i];
+  for (int i = 1; i <= nlearn; ++i) dtstart[i] = tstart - cat.t[i];
+  for (int i = nlearn + 1; i <= ntot; ++i) dtstart[i] = 0.0f;
+  for (int i = 1; i <= ntot; ++i) dmag[i] = cat.xmag[i] - mag0;
+}
 
-  // Pair times.  Row i of the packed table holds the pairs (i, i-1), ...,
-  // (i, 1) at base+1, ..., base+i-1.  A negative difference means the
-  // catalogue is not in time order: the first offending pair in the order
-  // (smallest i, then smallest j) is reported and the program stops.
+// Without tables: the time-order check, then the rows computed as they
+// are read, with the points of the distances in the space-time model.
+void computed_rows(int ntot, int ispacetime) {
+  int j = 0;
+  if (const int i = first_out_of_order(2, ntot, j); i > 0) stop_out_of_order(i, j);
+  if (ispacetime == 1) prepare_pair_points(1, ntot);
+  use_pair_source(pair_source::computed);
+}
+
+// Pair times.  Row i of the packed table holds the pairs (i, i-1), ...,
+// (i, 1) at base+1, ..., base+i-1.  A negative difference means the
+// catalogue is not in time order: the first offending pair in the order
+// (smallest i, then smallest j) is reported and the program stops.
+void time_pairs(int ntot) {
   const float* t = cat.t;
   for (long i = 2; i <= ntot; ++i) {
     float* row = tpair + i * (i - 1) / 2;
@@ -221,8 +219,11 @@ void step_t(int nlearn, int ntot, float tstart, float tend, float mag0, int ispa
       }
     }
   }
+}
 
-  if (ispacetime != 1) return;
+// Squared distances of every pair, and the distances themselves when
+// keep_rpair.
+void distance_pairs(int ntot, bool keep_rpair) {
   std::vector<dist_point> pt(ntot + 1);
   for (int i = 1; i <= ntot; ++i) pt[i] = dist_prepare(cat.ylat[i], cat.xlon[i]);
   std::vector<float> row(ntot + 1);
@@ -232,9 +233,26 @@ void step_t(int nlearn, int ntot, float tstart, float tend, float mag0, int ispa
     for (long j = 1; j < i; ++j) {
       const float d = row[j];
       r2pair[base + i - j] = d * d;
-      if (v.keep_rpair) rpair[base + i - j] = d;
+      if (keep_rpair) rpair[base + i - j] = d;
     }
   }
+}
+}  // namespace
+
+void step_t(int nlearn, int ntot, float tstart, float tend, float mag0, int ispacetime,
+            const step_t_variant& v) {
+  if (v.helpers) fill_helpers(nlearn, ntot, tstart, tend, mag0);
+  if (!v.tables) {
+    computed_rows(ntot, ispacetime);
+    return;
+  }
+  use_pair_source(pair_source::tables);
+  if (v.one_pass) {
+    pairs_one_pass(ntot);
+    return;
+  }
+  time_pairs(ntot);
+  if (ispacetime == 1) distance_pairs(ntot, v.keep_rpair);
 }
 
 void check_events_in_grid(int nlearn, int ntot, int nin_grid, const float* ylat,
