@@ -33,13 +33,15 @@ struct ts_vector {
   float* esp;   // exp(alpha dmag)
   float* back;  // background rate at the event
 };
-}  // namespace
 
-void intensity_etas_ts_matrix(const etas_params* sets, int j1, int j2, int nset,
-                              const float* backev_rows, float* xlam) {
+// The factors of every set of the batch, vec(1..nset), their arrays in
+// store.
+void vector_factors(const etas_params* sets, int j1, int j2, int nset, const float* backev_rows,
+                    std::vector<float>& store, std::vector<ts_vector>& vec) {
   const size_t rows = static_cast<size_t>(j2) + 1;
-  std::vector<float> store(4 * rows * nset), esp2(rows);
-  std::vector<ts_vector> vec(nset + 1);
+  std::vector<float> esp2(rows);
+  store.assign(4 * rows * nset, 0.0f);
+  vec.assign(nset + 1, ts_vector{});
   for (int s = 1; s <= nset; ++s) {
     const etas_params& e = sets[s];
     float* f = store.data() + 4 * rows * (s - 1);
@@ -56,6 +58,14 @@ void intensity_etas_ts_matrix(const etas_params* sets, int j1, int j2, int nset,
     for (int i = 1; i <= j2; ++i) v.esp[i] = expf(dmag[i] * as);
     for (int j = j1; j <= j2; ++j) v.back[j] = backev_rows[j] * e.mu;
   }
+}
+}  // namespace
+
+void intensity_etas_ts_matrix(const etas_params* sets, int j1, int j2, int nset,
+                              const float* backev_rows, float* xlam) {
+  std::vector<float> store;
+  std::vector<ts_vector> vec;
+  vector_factors(sets, j1, j2, nset, backev_rows, store, vec);
 
   // The Omori factors and the kernels of the pairs of row j, m - 1 for the
   // pair (j, j - m), and the pair's term from them.
