@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "geometry.h"
-#include "grid.h"
 
 namespace {
 
@@ -18,19 +17,22 @@ struct point {
   float lat, lon;
 };
 
+// The positions of the first 2000 events of a catalogue file.
+std::vector<point> first_events(const char* file) {
+  std::vector<point> v;
+  std::ifstream in(file);
+  std::string line;
+  while (v.size() < 2000 && std::getline(in, line)) {
+    std::istringstream s(line);
+    int y, m, d, h, mi;
+    float sec, lat, lon;
+    if (s >> y >> m >> d >> h >> mi >> sec >> lat >> lon) v.push_back({lat, lon});
+  }
+  return v;
+}
+
 const std::vector<point>& events() {
-  static const std::vector<point> p = [] {
-    std::vector<point> v;
-    std::ifstream in(DATA_DIR "/miyagi2003_aftershocks.txt");
-    std::string line;
-    while (v.size() < 2000 && std::getline(in, line)) {
-      std::istringstream s(line);
-      int y, m, d, h, mi;
-      float sec, lat, lon;
-      if (s >> y >> m >> d >> h >> mi >> sec >> lat >> lon) v.push_back({lat, lon});
-    }
-    return v;
-  }();
+  static const std::vector<point> p = first_events(DATA_DIR "/miyagi2003_aftershocks.txt");
   return p;
 }
 
@@ -62,14 +64,8 @@ void BM_dist_pre_pairs(benchmark::State& state) {
 const std::vector<dist_point>& japan() {
   static const std::vector<dist_point> p = [] {
     std::vector<dist_point> v;
-    std::ifstream in(DATA_DIR "/jma_japan_m45.txt");
-    std::string line;
-    while (v.size() < 2000 && std::getline(in, line)) {
-      std::istringstream s(line);
-      int y, m, d, h, mi;
-      float sec, lat, lon;
-      if (s >> y >> m >> d >> h >> mi >> sec >> lat >> lon) v.push_back(dist_prepare(lat, lon));
-    }
+    for (const point& q : first_events(DATA_DIR "/jma_japan_m45.txt"))
+      v.push_back(dist_prepare(q.lat, q.lon));
     return v;
   }();
   return p;
