@@ -54,7 +54,7 @@ int read_history(const fitcheck_answers& a, bool rank0) {
   if (a.s.learn_file) {
     learning_variant v;
     v.screen_line = rank0;
-    v.check_order = false;  // the pairs of the first catalogue check the history rows
+    v.check_order = false;  // the first catalogue's check takes in the history rows
     nlearn = read_learning(w, v, dep);
   }
   for (int i = 1; i <= nlearn; ++i) {

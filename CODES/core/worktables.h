@@ -53,9 +53,10 @@ struct learning_variant {
   const char* log_label = "ntot learning";
   bool screen_line = false;
   bool limit = true;
-  bool check_order = true;  // false where the program's pair tables check it
+  bool check_order = true;  // false where the program checks the rows itself
 };
-// Shared records: writes `cat` (rows 1..nlearn) and `date`; reads `ilog`.
+// Shared records: writes `cat` (rows 1..nlearn) and `date` (and, at a
+// time-order stop, the two rows of `wdates`); reads `ilog`.
 int read_learning(const window_answers& w, const learning_variant& v, float* dep = nullptr);
 
 // The stop for rows i > j of `cat` out of time order (t(i) < t(j)), after
