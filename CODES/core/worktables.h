@@ -2,7 +2,8 @@
 // scores or classifies the events of a target period:
 //   step W: learning events (tlearn, tstart] then target events (tstart, tend]
 //           read into `cat`;
-//   step T: per-event helpers, event-pair tables and the time-order check;
+//   step T: per-event helpers, the event-pair tables (or the rows computed
+//           as they are read, pair_rows.h) and the time-order check;
 //   step G2: the cell of each event and the background density at the
 //           target events.
 #pragma once

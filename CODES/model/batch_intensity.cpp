@@ -5,7 +5,8 @@
 // (tpair + c)^(-p) of each pair is formed once per vector inside the sum over
 // the earlier events, so no pair-sized table is needed.  The earlier events
 // of row j are read from i = j-1 down to 1, which is the ascending run
-// base+1 .. base+j-1 of the packed pair tables (base = j(j-1)/2).
+// base+1 .. base+j-1 of the packed pair tables (base = j(j-1)/2), and the
+// order of the computed rows (pair_rows.h).
 #include <cmath>
 #include <vector>
 

@@ -3,8 +3,8 @@
 // events in the target period.
 //
 // Reads the shared records cat (times, magnitudes), tpair, r2pair (the
-// space-time trigger), dmag, dtstart, dtend (the expected number); writes
-// none.
+// space-time trigger; their rows through pair_rows.h), dmag, dtstart, dtend
+// (the expected number); writes none.
 #include <algorithm>
 #include <cmath>
 #include <cstring>

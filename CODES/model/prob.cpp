@@ -2,7 +2,8 @@
 // each earlier event is the direct parent ("father") of a target event.
 //
 // Reads the shared records cat (times, magnitudes), backev, tpair and
-// r2pair; writes none (results go to the caller's arrays).
+// r2pair (their rows through pair_rows.h); writes none (results go to the
+// caller's arrays).
 //
 // Single precision throughout.  A target row with zero total intensity gets
 // the quotient 0/0 (not a number); the routines check nothing and leave

@@ -1,8 +1,8 @@
 // Residual (transformed) times: the compensator of the time-only model
 // from tstart to each target event.
 //
-// Reads the shared records cat (times), tpair, dmag and dtstart; writes
-// none (results go to tau).
+// Reads the shared records cat (times), tpair (its rows through
+// pair_rows.h), dmag and dtstart; writes none (results go to tau).
 #include "residuals.h"
 
 #include <cmath>
