@@ -46,6 +46,34 @@ struct unit_rec {
   ~unit_rec() { std::free(line); }
 };
 
+// The longest line a reader takes, its line end included.  No answer or
+// record of the suite comes near it; a file without line ends (a binary
+// file, /dev/zero) stops there instead of filling the memory.
+constexpr std::size_t max_line_bytes = std::size_t{1} << 20;
+
+// Reads the next line, its '\n' included, into u.line; its length, -1 at
+// the end of the file or at a read error (std::ferror tells which), or
+// too_long when no line end comes within max_line_bytes.
+constexpr ssize_t too_long = -2;
+ssize_t read_line(unit_rec& u) {
+  std::size_t len = 0;
+  for (int c; (c = getc_unlocked(u.file)) != EOF;) {
+    if (len == max_line_bytes) return too_long;
+    if (len + 1 >= u.capacity) {
+      const std::size_t grown = u.capacity < 256 ? 256 : 2 * u.capacity;
+      char* p = static_cast<char*>(std::realloc(u.line, grown));
+      if (!p) fatal(u.name + ", line " + std::to_string(u.lines + 1) + ": no memory for the line");
+      u.line = p;
+      u.capacity = grown;
+    }
+    u.line[len++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  if (len == 0) return -1;
+  u.line[len] = '\0';
+  return static_cast<ssize_t>(len);
+}
+
 std::map<int, unit_rec>& table() {
   static std::map<int, unit_rec> units;
   return units;
@@ -128,15 +156,20 @@ void report_unread(unit_rec& u) {
   const long last_read = u.lines;
   std::vector<std::pair<long, long>> runs;  // first and last line of each run of such lines
   long number = u.lines;
-  for (ssize_t n; (n = getline(&u.line, &u.capacity, u.file)) >= 0;) {
+  for (ssize_t n; (n = read_line(u)) != -1;) {
     ++number;
-    std::string_view text(u.line, static_cast<std::size_t>(n));
-    if (text.ends_with('\n')) text.remove_suffix(1);
-    if (fio_detail::blank_text(text)) continue;
+    // A line with no end in sight is not text: one line of values, and the
+    // rest is left unread.
+    if (n != too_long) {
+      std::string_view text(u.line, static_cast<std::size_t>(n));
+      if (text.ends_with('\n')) text.remove_suffix(1);
+      if (fio_detail::blank_text(text)) continue;
+    }
     if (!runs.empty() && runs.back().second == number - 1)
       runs.back().second = number;
     else
       runs.emplace_back(number, number);
+    if (n == too_long) break;
   }
   if (runs.empty()) return;
   std::string lines;
@@ -230,7 +263,12 @@ namespace fio_detail {
 bool next_line(int unit, line_view& out) {
   unit_rec& u = reading_unit(unit);
   out.file = &u.name;
-  const ssize_t n = getline(&u.line, &u.capacity, u.file);
+  const ssize_t n = read_line(u);
+  if (n == too_long)
+    fatal(u.name + ", line " + std::to_string(u.lines + 1) + ": no line end within its first " +
+          std::to_string(max_line_bytes) +
+          " bytes: the answers, catalogues and grids are text files of short lines; is this the "
+          "file meant?");
   if (n < 0) {
     if (std::ferror(u.file))
       fatal(u.name + ", line " + std::to_string(u.lines + 1) +

@@ -289,17 +289,31 @@ TEST_F(ReadFile, CutNameSaysItWasCutWhenItCannotBeOpened) {
   EXPECT_NE(name_cut_note(cut), "");
 }
 
+// A file without line ends (binary, /dev/zero) stops at the first megabyte
+// instead of filling the memory; a long line of text below it reads.
+TEST_F(ReadFile, LineWithoutAnEndStopsAtTheFirstMegabyte) {
+  answers(std::string(1 << 19, ' ') + "7\n" + std::string(1 << 20, ' ') + "8\n");
+  int n = 0;
+  read_free(4, "n", n);
+  EXPECT_EQ(n, 7);
+  EXPECT_EXIT(read_free(4, "n", n), testing::ExitedWithCode(2),
+              "input_QF.txt, line 2: no line end within its first 1048576 bytes");
+}
+
 // The lines after the last one read that hold anything are named in one
 // warning when the answers file is closed; the blank ones and the rest of
 // a line read are not.
 TEST_F(ReadFile, UnreadAnswerLinesAreNamedOnceAtTheClose) {
   struct unread_case {
-    const char* text;
+    std::string text;
     const char* after_path;  // the warning on standard error after "warning: " + path; null: none
   } cases[] = {
       {"1 words\n\n   \n", nullptr},
       {"1\n2\n", ", line 2 holds a value that was not read: this run's answers end at line 1"},
       {"1\n\n2\n3\n\n4\n5\nx\n", ", lines 3, 4, 6 to 8 hold values that were not read"},
+      // Bytes without a line end: one more line, and the rest is not read.
+      {"1\n\n2\n" + std::string(3 << 20, '\0') + "\n3\n",
+       ", lines 3, 4 hold values that were not read"},
   };
   for (const unread_case& c : cases) {
     std::ofstream(path_, std::ios::binary) << c.text;
