@@ -331,9 +331,35 @@ void write_bytes(int unit, std::string_view bytes) {
 namespace {
 enum class open_mode { read, replace, append };
 
+// The regular files this run has opened for reading.  A result written
+// over one of them (a report named as the catalogue, a catalogue that bears
+// a result's fixed name, a link to either) would destroy the input, so such
+// an open is refused before the file is touched.
+struct input_file {
+  dev_t dev;
+  ino_t ino;
+  std::string name;
+};
+std::vector<input_file>& inputs_read() {
+  static std::vector<input_file> files;
+  return files;
+}
+
+void refuse_writing_an_input(const std::string& path, open_mode mode) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  for (const input_file& in : inputs_read())
+    if (in.dev == st.st_dev && in.ino == st.st_ino)
+      fatal("cannot write the result file '" + path + "': it is the file '" + in.name +
+            "' that this run reads, which " +
+            (mode == open_mode::append ? "it would add to" : "it would replace") +
+            "; give one of the two another name");
+}
+
 void open_unit(int unit, std::string_view name, open_mode mode) {
   close_unit(unit);
   const std::string path(name);
+  if (mode != open_mode::read) refuse_writing_an_input(path, mode);
   static const char* const modes[] = {"r", "w", "a"};
   fio_detail::signal_hold hold;
   std::FILE* f = std::fopen(path.c_str(), modes[static_cast<int>(mode)]);
@@ -351,6 +377,7 @@ void open_unit(int unit, std::string_view name, open_mode mode) {
   u.owned = true;
   struct stat st {};
   u.regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+  if (u.for_reading && u.regular) inputs_read().push_back({st.st_dev, st.st_ino, path});
   u.created = mode == open_mode::replace && u.regular;
   u.through = !u.for_reading && (unit == log_unit || mode == open_mode::append);
   u.kept = mode == open_mode::append && u.regular ? st.st_size : 0;

@@ -2,6 +2,7 @@
 // writing is removed, the log and everything else stay.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core_testutil.h"
@@ -51,6 +52,51 @@ TEST(FailedRunDeath, ANormalStopKeepsEverything) {
   };
   EXPECT_EXIT(run(), ::testing::ExitedWithCode(status_done), "");
   EXPECT_EQ(dir.read("open.txt"), free_record({5}));
+}
+
+// A result written over a file the run reads (by its name, a hard link or a
+// symbolic link, replaced or added to) is refused before the input is
+// touched; another file, or a device such as /dev/null, is written.
+TEST(FailedRunDeath, AResultThatIsAnInputIsRefusedAndTheInputStays) {
+  core_test::scratch dir("result_is_input");
+  const std::string catalogue = "2003 7 26 0 0 0.0 38.4 141.2 3.1 10.0\n";
+  dir.write("cat.txt", catalogue);
+  core_test::fs::create_hard_link(dir / "cat.txt", dir / "hard.txt");
+  core_test::fs::create_symlink(dir / "cat.txt", dir / "soft.txt");
+  struct result_case {
+    const char* name;
+    bool append;
+  } cases[] = {{"cat.txt", false}, {"hard.txt", true}, {"soft.txt", false}};
+  for (const result_case& c : cases) {
+    auto run = [&] {
+      open_unknown(9, dir.file("report.txt"));
+      open_old(8, dir.file("cat.txt"));
+      close_unit(8);
+      if (c.append)
+        open_append(10, dir.file(c.name));
+      else
+        open_unknown(10, dir.file(c.name));
+      wfree(10, "a result");
+      stop_run();
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(status_input),
+                "cannot write the result file '.*" + std::string(c.name) +
+                    "': it is the file '.*cat.txt' that this run reads, which it would " +
+                    (c.append ? "add to" : "replace"))
+        << c.name;
+    EXPECT_EQ(dir.read("cat.txt"), catalogue) << c.name;
+    EXPECT_FALSE(core_test::fs::exists(dir / "report.txt")) << c.name;
+  }
+  auto other = [&] {
+    open_old(8, dir.file("cat.txt"));
+    open_old(7, "/dev/null");
+    open_unknown(10, dir.file("report.txt"));
+    open_unknown(11, "/dev/null");
+    wfree(10, "a result");
+    stop_run();
+  };
+  EXPECT_EXIT(other(), ::testing::ExitedWithCode(status_done), "");
+  EXPECT_EQ(dir.read("report.txt"), free_record({"a result"}));
 }
 
 }  // namespace
