@@ -35,6 +35,11 @@ void write_bytes(int unit, std::string_view bytes);
 int track(const std::string& path);
 void untrack(int& slot);
 
+// Stops the run (fatal) when path, about to be opened for reading, names a
+// file that the running program writes in the working folder
+// (fio_guard.cpp): the run would replace its own input.
+void refuse_own_file(const std::string& path);
+
 // Holds the stop signals back while a file is created or closed and its
 // slot filled or emptied, so that a signal never finds a file half
 // accounted for.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "fio.h"
 #include "fio_detail.h"
@@ -125,6 +127,76 @@ std::string family_names(int f) {
 }
 
 int lock_fd = -1;
+
+// ------------------------------------------------------- own files
+// The files each program writes in the working folder, '#' standing for
+// the number of a numbered file.  An input of one of these names there
+// would be replaced by the run's own file (the log at the start, a result
+// when it is written, possibly after hours of work): it is refused when it
+// is opened, before it is read.  A result named in the answers (the report
+// of floorscan) and a link to an input under another name are refused when
+// the result is opened (open_unit, fio_units.cpp).
+struct own_files {
+  const char* program;
+  const char* files[5];
+};
+constexpr own_files own_table[] = {
+    {"quakefit", {"logE.txt", "PAR_ETAS.txt", "u_xy.txt"}},
+    {"quakefit_multi", {"logE.txt", "PAR_ETAS#.txt", "u_xy#.txt"}},
+    {"fitscore", {"logL.txt", "LOGLIK.txt", "LOGLIK_tmp.txt"}},
+    {"fitscore_scan", {"logLv.txt", "LOGLIK_ERR.txt"}},
+    {"warptest", {"logR.txt", "warptest.txt", "test_warptest.txt", "test_warptest_tmp.txt"}},
+    {"fitcheck", {"logLT.txt", "fitcheck.txt"}},
+    {"fitcheck_multi", {"logLT.txt", "fitcheck#.txt"}},
+    {"synthcat", {"logS.txt", "scat#.txt"}},
+    {"outlookmap", {"logF.txt", "simN.txt", "sim_rates.txt"}},
+    {"outlookmap_multi", {"logF.txt", "logF_#.txt", "simN_#.txt", "sim_rates#.txt"}},
+    {"mapmedian", {"log.txt", "mapmedian.txt", "sim_rates.txt"}},
+    {"bgsplit", {"logD.txt", "PROB.txt", "decl.txt", "decl#.txt"}},
+    {"bgodds", {"logT.txt", "PROB_BACK.txt"}},
+    {"parentdraw", {"logI.txt", "PROB_ID_FATHER.txt", "INDEX_ID_FATHER.txt"}},
+    {"parentdraw_multi", {"logI.txt", "PROB_ID_FATHER#.txt", "INDEX_ID_FATHER#.txt"}},
+    {"kintree", {"KT_#.txt", "KTTOT.txt"}},
+    {"floorscan", {"logB.txt", "out.tmp", "GR_LAW.txt"}},
+    {"latlonmesh", {"logG.txt", "GRID_BACK.txt"}},
+};
+
+const own_files* running = nullptr;  // the program of this run, once it holds the folder
+
+void set_running(std::string_view program) {
+  for (const own_files& o : own_table)
+    if (program == o.program) running = &o;
+}
+
+// name is pattern, its '#' standing for one or more decimal digits.
+bool matches(std::string_view name, std::string_view pattern) {
+  const std::size_t hash = pattern.find('#');
+  if (hash == std::string_view::npos) return name == pattern;
+  const std::string_view prefix = pattern.substr(0, hash), suffix = pattern.substr(hash + 1);
+  if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+      !name.ends_with(suffix))
+    return false;
+  const std::string_view digits =
+      name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  return digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The pattern of the running program's own file that path names in the
+// working folder, or null.
+const char* own_file_named(const std::string& path) {
+  struct stat here {};
+  if (!running || ::stat(".", &here) != 0) return nullptr;
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  struct stat there {};
+  if (::stat(dir.c_str(), &there) != 0 || there.st_dev != here.st_dev ||
+      there.st_ino != here.st_ino)
+    return nullptr;
+  for (const char* pattern : running->files)
+    if (pattern && matches(base, pattern)) return pattern;
+  return nullptr;
+}
 
 // A lock of one byte, or (with F_GETLK) the question who holds it.
 struct flock byte_lock(off_t byte, short type) {
@@ -242,6 +314,7 @@ void catch_stop_signals() {
 
 std::string claim_folder(std::string_view program, bool for_launch) {
   const int f = family_of(program);
+  set_running(program);
   // Where no lock can be had (a folder that cannot be written, a file
   // system without locks) the run goes on unguarded and meets the folder's
   // fault, if any, when it opens its files.
@@ -267,6 +340,7 @@ std::string claim_folder(std::string_view program, bool for_launch) {
 
 void join_folder(std::string_view program) {
   const int f = family_of(program);
+  set_running(program);
   lock_fd = open(lock_name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (lock_fd < 0) return;
   set_lock(f, F_RDLCK);
@@ -290,4 +364,15 @@ void start_run(std::string_view program) {
   catch_stop_signals();
   const std::string busy = claim_folder(program, false);
   if (!busy.empty()) fatal(busy);
+}
+
+void fio_detail::refuse_own_file(const std::string& path) {
+  const char* pattern = own_file_named(path);
+  if (!pattern) return;
+  const std::string_view p = pattern;
+  fatal("cannot take '" + path + "' as an input: " + running->program + " writes " +
+        (p.starts_with("log") && p.find('#') == std::string_view::npos ? "its log" : "a result") +
+        " under that name in this folder (" + std::string(p) +
+        (p.find('#') == std::string_view::npos ? "" : ", # a number") +
+        "), which replaces it; give the input another name or keep it in another folder");
 }

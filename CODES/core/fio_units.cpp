@@ -359,7 +359,10 @@ void refuse_writing_an_input(const std::string& path, open_mode mode) {
 void open_unit(int unit, std::string_view name, open_mode mode) {
   close_unit(unit);
   const std::string path(name);
-  if (mode != open_mode::read) refuse_writing_an_input(path, mode);
+  if (mode == open_mode::read)
+    fio_detail::refuse_own_file(path);
+  else
+    refuse_writing_an_input(path, mode);
   static const char* const modes[] = {"r", "w", "a"};
   fio_detail::signal_hold hold;
   std::FILE* f = std::fopen(path.c_str(), modes[static_cast<int>(mode)]);

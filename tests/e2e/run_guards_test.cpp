@@ -1,6 +1,7 @@
 // A run never loses or corrupts a result in silence: a write that fails
 // (a full disk, a file-size limit, a screen that cannot be written), a stop
-// signal part-way through, a second run in the same folder.
+// signal part-way through, a second run in the same folder; nor an input,
+// by writing a result over it.
 #include <signal.h>
 
 #include <regex>
@@ -247,6 +248,62 @@ std::string in_use(const workdir& w, const std::string& holder, const std::strin
          ", which writes the same files; wait for it to end or run " + program +
          " in another folder\n";
 }
+
+// An input named as one of the program's own files, or a result named as
+// the input, stops the run before the input is touched: a catalogue called
+// LOGLIK.txt, a quakefit grid called u_xy.txt (written only after the
+// search), a synthcat learning catalogue called scat2.txt, floorscan's
+// report named as its catalogue.
+struct input_kept_case {
+  const char* name;
+  const char* program;
+  const char* folder;   // the fixtures under tests/data
+  const char* answers;  // the stored answers in that folder
+  const char* as;       // the program's answers file
+  const char* input;    // the input file in the folder, copied under ...
+  const char* named;    // ... this name, which the answers then give
+  int line;             // on this answer line
+  const char* says;
+};
+
+class InputKept : public ::testing::TestWithParam<input_kept_case> {};
+
+TEST_P(InputKept, ARunNeverWritesOverItsInput) {
+  const input_kept_case& c = GetParam();
+  workdir w(std::string("input_kept_") + c.name);
+  for (const auto& f : fs::directory_iterator(fs::path(TEST_DATA_DIR) / c.folder))
+    if (f.is_regular_file()) w.copy_in(f.path(), f.path().filename().string());
+  if (w.exists("catalog_space.txt"))
+    w.copy_data_as(std::string(c.folder) + "/catalog_space.txt", "catalog.txt");
+  w.copy_data_as(std::string(c.folder) + "/" + c.input, c.named);
+  const std::string before = w.read(c.named);
+  w.write(c.as,
+          e2e::with_line(e2e::expected(std::string(c.folder) + "/" + c.answers), c.line, c.named));
+  EXPECT_EQ(w.run_program(c.program), status_input);
+  const std::string err = w.read("stderr.txt");
+  EXPECT_NE(err.find(c.says), std::string::npos) << err;
+  EXPECT_EQ(w.read(c.named), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, InputKept,
+    ::testing::Values(
+        input_kept_case{"fitscore", "fitscore", "fitscore", "input_space.txt", "input_LOGLIK.txt",
+                        "catalog.txt", "LOGLIK.txt", 3,
+                        "cannot take 'LOGLIK.txt' as an input: fitscore writes a result under "
+                        "that name in this folder (LOGLIK.txt), which replaces it"},
+        input_kept_case{"quakefit", "quakefit", "quakefit", "input_space.txt", "input_QF.txt",
+                        "GRID_BACK.txt", "u_xy.txt", 22,
+                        "cannot take 'u_xy.txt' as an input: quakefit writes a result"},
+        input_kept_case{"synthcat", "synthcat", "synthcat", "input_space_learn.txt",
+                        "input_SIM.txt", "catalog.txt", "scat2.txt", 5,
+                        "synthcat writes a result under that name in this folder (scat#.txt, # "
+                        "a number)"},
+        input_kept_case{"floorscan", "floorscan", "floorscan", "input_miyagi.txt", "inputb.txt",
+                        "miyagi.txt", "miyagi.txt", 2,
+                        "cannot write the result file 'miyagi.txt': it is the file 'miyagi.txt' "
+                        "that this run reads, which it would replace"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A second synthcat refuses to start, before it touches a file; a killed
 // run leaves no hold behind; a program of other files runs beside.
