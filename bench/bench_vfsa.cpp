@@ -66,6 +66,7 @@ void load(int ntot, bool spacetime) {
     const int b = std::min(nb - 1, static_cast<int>((cat.xlon[i] - lo0) / 0.1f));
     igr[i] = a * nb + b + 1;
   }
+  reserve_cell_distances();
   for (int k = 1; k <= ncells; ++k)
     for (int i = 1; i <= ntot; ++i)
       dcell[static_cast<long>(k - 1) * ntot + i] =

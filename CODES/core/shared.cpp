@@ -1,16 +1,25 @@
 #include "shared.h"
 
+#include <sys/mman.h>
+
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+#include "fio.h"
+
 cat_rec cat;
 date_rec date;
 grid_rec grid;
 grid2_rec grid2;
 region_rec region;
 gridsb_rec gridsb;
-float dcell[npairmax + 1];
+float* dcell = nullptr;
 float backev[nevmax + 1];
-float tpair[npairmax + 1];
-float r2pair[npairmax + 1];
-float rpair[npairmax + 1];
+float* tpair = nullptr;
+float* r2pair = nullptr;
+float* rpair = nullptr;
 float dtend[nevmax + 1];
 float dtstart[nevmax + 1];
 float dmag[nevmax + 1];
@@ -24,3 +33,33 @@ bandwidth_rec bandwidth;
 par_rec par;
 globe_rec globe;
 int imed;
+
+namespace {
+constexpr std::size_t table_bytes = sizeof(float) * (static_cast<std::size_t>(npairmax) + 1);
+
+// Anonymous pages, committed only when written, like the zero pages of a
+// static table.
+void reserve(std::initializer_list<float**> tables, const char* what) {
+  int missing = 0;
+  for (float** t : tables) missing += *t == nullptr;
+  for (float** t : tables) {
+    if (*t) continue;
+    void* p = mmap(nullptr, table_bytes, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) {
+      const int err = errno;
+      fatal(std::string("cannot reserve the ") + what + " (" + std::to_string(missing) +
+            " more of " + std::to_string(table_bytes >> 20) +
+            " MB of address space each): " + std::strerror(err) +
+            "; raise the limit of virtual memory (ulimit -v, or the batch system's) by at least " +
+            std::to_string((missing * table_bytes) >> 20) + " MB");
+    }
+    *t = static_cast<float*>(p);
+    --missing;
+  }
+}
+}  // namespace
+
+void reserve_pair_tables() { reserve({&tpair, &r2pair, &rpair}, "event-pair tables"); }
+
+void reserve_cell_distances() { reserve({&dcell}, "cell-event distances"); }

@@ -91,16 +91,29 @@ struct gridsb_rec {
 };
 extern gridsb_rec gridsb;
 
-// Cell-event distances (km): cell j, event i at (j-1)*ntot + i.
-extern float dcell[npairmax + 1];
+// Cell-event distances (km): cell j, event i at (j-1)*ntot + i;
+// npairmax + 1 elements once reserve_cell_distances has run.
+extern float* dcell;
 
 // Background density at the target events.
 extern float backev[nevmax + 1];
 
-// Event-pair tables under the packed pair index.
-extern float tpair[npairmax + 1];   // t(i) - t(j)
-extern float r2pair[npairmax + 1];  // squared distance, km^2
-extern float rpair[npairmax + 1];   // distance, km
+// Event-pair tables under the packed pair index; npairmax + 1 elements
+// each once reserve_pair_tables has run.
+extern float* tpair;   // t(i) - t(j)
+extern float* r2pair;  // squared distance, km^2
+extern float* rpair;   // distance, km
+
+// The four tables above hold 288 MB each at the capacity.  They take
+// address space only in the jobs that fill them (the search and the
+// scans; the one-shot programs compute their pair rows as they read them),
+// so that those programs run under a small limit of virtual memory.  Each
+// call reserves what is not yet reserved, zero-filled, as static tables
+// would be; the pages are used only as far as a job writes them.  Where
+// the address space cannot be had the run stops (fatal) with a line that
+// says how much is needed.
+void reserve_pair_tables();
+void reserve_cell_distances();
 
 // Per-event helpers.
 extern float dtend[nevmax + 1];    // tend - t(i)

@@ -247,6 +247,7 @@ void step_t(int nlearn, int ntot, float tstart, float tend, float mag0, int ispa
     return;
   }
   use_pair_source(pair_source::tables);
+  reserve_pair_tables();
   if (v.one_pass) {
     pairs_one_pass(ntot);
     return;

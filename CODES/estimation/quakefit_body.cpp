@@ -142,6 +142,7 @@ void check_against_events(const quakefit_answers& a, int ncells, int ntot) {
 
 // dcell: the distance of every event from every cell centre, cell by cell.
 void cell_event_distances(int ncells, int ntot) {
+  reserve_cell_distances();
   std::vector<dist_point> ev(ntot + 1);
   for (int i = 1; i <= ntot; ++i) ev[i] = dist_prepare(cat.ylat[i], cat.xlon[i]);
   for (long c = 1; c <= ncells; ++c) {

@@ -249,6 +249,26 @@ std::string in_use(const workdir& w, const std::string& holder, const std::strin
          " in another folder\n";
 }
 
+// Under a limit of virtual memory a program that computes its pair rows
+// runs; one that needs the pair tables stops with the memory it lacks,
+// before it has written a result.
+TEST(AddressSpace, OnlyTheSearchNeedsThePairTables) {
+  workdir w("address_space");
+  fitscore_job(w);
+  EXPECT_EQ(w.run("ulimit -v 600000; " + bin("fitscore")), status_done) << w.read("stderr.txt");
+  w.copy_data("quakefit", {"GRID_BACK.txt"});
+  w.copy_data_as("quakefit/catalog_space.txt", "catalog.txt");
+  w.copy_data_as("quakefit/input_space.txt", "input_QF.txt");
+  EXPECT_EQ(w.run("ulimit -v 600000; " + bin("quakefit")), status_input);
+  const std::string err = w.read("stderr.txt");
+  EXPECT_TRUE(err.starts_with("error: cannot reserve the event-pair tables (")) << err;
+  EXPECT_NE(err.find("MB of address space each): Cannot allocate memory; raise the limit of "
+                     "virtual memory (ulimit -v, or the batch system's) by at least "),
+            std::string::npos)
+      << err;
+  EXPECT_FALSE(w.exists("PAR_ETAS.txt"));
+}
+
 // An input named as one of the program's own files, or a result named as
 // the input, stops the run before the input is touched: a catalogue called
 // LOGLIK.txt, a quakefit grid called u_xy.txt (written only after the
