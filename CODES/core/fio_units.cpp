@@ -356,9 +356,15 @@ void refuse_writing_an_input(const std::string& path, open_mode mode) {
             "; give one of the two another name");
 }
 
+// A NUL byte read into a name would end it early for the system, which
+// would then open another file (the name's first part).
+constexpr char nul_in_name[] = "the name holds a NUL byte, which no file name can hold";
+
 void open_unit(int unit, std::string_view name, open_mode mode) {
   close_unit(unit);
   const std::string path(name);
+  if (path.find('\0') != std::string::npos)
+    fatal("cannot open file '" + path + "': " + nul_in_name);
   if (mode == open_mode::read)
     fio_detail::refuse_own_file(path);
   else
@@ -408,6 +414,7 @@ void open_answers_file(int unit, std::string_view name, bool report_unread) {
 
 std::string try_open_old(int unit, std::string_view name) {
   const std::string path(name);
+  if (path.find('\0') != std::string::npos) return nul_in_name;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
   std::FILE* f = std::fopen(path.c_str(), "r");

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 #include <sstream>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -444,6 +445,14 @@ TEST_F(UnitFiles, OpenFailuresAndMisuseAreErrors) {
   EXPECT_EXIT(open_unknown(4, dir_ + "/missing/dir/x.txt"), testing::ExitedWithCode(2),
               "cannot open file .* \\(status unknown\\)");
   EXPECT_EXIT(wfree(21, 1), testing::ExitedWithCode(2), "unit 21 is not open for writing");
+  // A NUL byte read into a name would have the system open the name's first
+  // part, an existing file here.
+  const std::string nul_name = dir_ + "/cat" + std::string(1, '\0') + "a.txt";
+  std::ofstream(dir_ + "/cat") << "1\n";
+  EXPECT_EXIT(open_old(4, nul_name), testing::ExitedWithCode(2),
+              "cannot open file '.*cat\\\\x00a.txt': the name holds a NUL byte");
+  EXPECT_EXIT(open_unknown(4, nul_name), testing::ExitedWithCode(2), "holds a NUL byte");
+  EXPECT_EQ(try_open_old(4, nul_name), "the name holds a NUL byte, which no file name can hold");
 }
 
 TEST_F(UnitFiles, StopKeepsWhatWasWrittenAndCallsTheHook) {
