@@ -5,9 +5,9 @@
 
 #include <climits>
 #include <cstdio>
+#include <fstream>
 #include <limits>
 #include <sstream>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
