@@ -3,9 +3,14 @@
 // Every record is static storage, zero at start, and 1-based: slot 0 of each
 // array is unused so that row i of the catalogue is element i, and the packed
 // pair index i(i-1)/2 + (i-j) addresses the pair tables directly.  The big
-// tables live in zero-filled static storage, so the operating system commits
-// only the pages a run actually writes.
+// tables live in zero-filled static storage, or (the pair tables, the
+// cell-event distances, the sub-cells) in zero pages reserved by the jobs
+// that fill them, so the operating system commits only the pages a run
+// actually writes.
 #pragma once
+
+#include <cstddef>
+#include <string_view>
 
 constexpr int nevmax = 12000;       // events in the working catalogue
 constexpr int ncellmax = 100000;    // grid cells
@@ -83,11 +88,13 @@ struct region_rec {
 };
 extern region_rec region;
 
-// Sub-cells: sub-cell k of cell j at (j-1)*nsub + k.
+// Sub-cells: sub-cell k of cell j at (j-1)*nsub + k; nsubmax + 1 elements
+// each once reserve_subcells has run (in the forecasts, the only programs
+// that lay out sub-cells: 120 MB of address space).
 struct gridsb_rec {
-  float xsub[nsubmax + 1];
-  float ysub[nsubmax + 1];
-  float areasub[nsubmax + 1];
+  float* xsub = nullptr;
+  float* ysub = nullptr;
+  float* areasub = nullptr;
 };
 extern gridsb_rec gridsb;
 
@@ -114,6 +121,10 @@ extern float* rpair;   // distance, km
 // says how much is needed.
 void reserve_pair_tables();
 void reserve_cell_distances();
+// count floats of zero pages for a program's own large table, reserved in
+// the same way when the job needs it; what names it in the stop's line.
+float* reserve_floats(std::size_t count, std::string_view what);
+void reserve_subcells();
 
 // Per-event helpers.
 extern float dtend[nevmax + 1];    // tend - t(i)

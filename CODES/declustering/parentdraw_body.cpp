@@ -12,8 +12,9 @@
 namespace {
 constexpr int index_unit = 9;  // INDEX_ID_FATHER records, beside PROB_ID_FATHER on event_unit
 
-// Father probabilities of every pair, filled once.
-float probft[npairmax + 1];
+// Father probabilities of every pair, filled once (npairmax + 1 elements,
+// reserved when the window is known).
+float* probft = nullptr;
 float backrate[nevmax + 1];
 int index_run[nevmax + 1];  // fathers drawn in the current run
 // Triggering probabilities of the runs; they become the written rho once a
@@ -90,6 +91,7 @@ void build_window(const draw_job& a, bool rank0, int& nlearn, int& ntarget, int&
 // The father probabilities of every pair and the triggering probability
 // rho of every target event: the same in every run, so computed once.
 void father_probabilities(const draw_job& a, int nlearn, int ntarget) {
+  probft = reserve_floats(static_cast<std::size_t>(npairmax) + 1, "father probabilities");
   if (a.w.spacetime())
     father_probs_etas_tms(nlearn, ntarget, a.e, a.w.mag0, backrate, igr, probft, rho_runs);
   else

@@ -60,6 +60,7 @@ void uniform_background() {
 }
 
 void answer_subcells(forecast_cells& g, float step) {
+  reserve_subcells();
   g.rsub = rsub_km;
   g.isub = ask_int("do you want subcells?", "isub");
   if (g.isub != 1) {

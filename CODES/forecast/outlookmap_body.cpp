@@ -31,8 +31,10 @@ int father[nevmax + 1];
 int nmg[nevmax + 1];
 float ftime1[nevmax + 1], ftime2[nevmax + 1];
 float rate_for[ncellmax + 1], rate_for2[ncellmax + 1];
-// fmed(j, isim) at (isim - 1) * ncellmax + j.
-float fmed[static_cast<long>(ncellmax) * nsimmax + 1];
+// fmed(j, isim) at (isim - 1) * ncellmax + j; reserved once the answers
+// are read.
+constexpr std::size_t fmed_size = static_cast<std::size_t>(ncellmax) * nsimmax + 1;
+float* fmed = nullptr;
 
 inline float& fmed_at(int j, int isim) { return fmed[static_cast<long>(isim - 1) * ncellmax + j]; }
 
@@ -164,6 +166,7 @@ void outlookmap_run(bool multi) {
   open_forecast_files(rank0 ? "logF.txt" : "/dev/null", "input_FORE.txt");
 
   const outlook_answers o = read_answers();
+  fmed = reserve_floats(fmed_size, "rates of the simulations");
   forecast_cells g = build_cells(o, rank0);
   const int nlearn = read_learning_events(o, rule);
   learning_rate(o, g, nlearn);
