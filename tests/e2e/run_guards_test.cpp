@@ -250,9 +250,9 @@ std::string in_use(const workdir& w, const std::string& holder, const std::strin
 }
 
 // Under a limit of virtual memory a program that computes its pair rows
-// runs; one that needs the pair tables stops with the memory it lacks,
-// before it has written a result.
-TEST(AddressSpace, OnlyTheSearchNeedsThePairTables) {
+// runs; one that needs the pair tables, or a large table of its own, stops
+// with the memory it lacks, before it has written a result.
+TEST(AddressSpace, LargeTablesAreReservedWhenTheJobNeedsThem) {
   workdir w("address_space");
   fitscore_job(w);
   EXPECT_EQ(w.run("ulimit -v 600000; " + bin("fitscore")), status_done) << w.read("stderr.txt");
@@ -267,6 +267,16 @@ TEST(AddressSpace, OnlyTheSearchNeedsThePairTables) {
             std::string::npos)
       << err;
   EXPECT_FALSE(w.exists("PAR_ETAS.txt"));
+  // parentdraw's own large table, the same way.
+  w.copy_data("bgsplit", {"catalog.txt", "grid.txt"});
+  w.copy_data_as("parentdraw/input_time.txt", "input_I.txt");
+  EXPECT_EQ(w.run("ulimit -v 250000; " + bin("parentdraw")), status_input);
+  EXPECT_TRUE(w.read("stderr.txt")
+                  .starts_with("error: cannot reserve the father probabilities (274 MB of "
+                               "address space): Cannot allocate memory; raise the limit"))
+      << w.read("stderr.txt");
+  EXPECT_FALSE(w.exists("PROB_ID_FATHER.txt"));
+  EXPECT_EQ(w.run("ulimit -v 450000; " + bin("parentdraw")), status_done) << w.read("stderr.txt");
 }
 
 // An input named as one of the program's own files, or a result named as
