@@ -1,12 +1,12 @@
 // Shared global records of the suite.
 //
-// Every record is static storage, zero at start, and 1-based: slot 0 of each
-// array is unused so that row i of the catalogue is element i, and the packed
-// pair index i(i-1)/2 + (i-j) addresses the pair tables directly.  The big
-// tables live in zero-filled static storage, or (the pair tables, the
-// cell-event distances, the sub-cells) in zero pages reserved by the jobs
-// that fill them, so the operating system commits only the pages a run
-// actually writes.
+// Every record is zero at start and 1-based: slot 0 of each array is
+// unused so that row i of the catalogue is element i, and the packed pair
+// index i(i-1)/2 + (i-j) addresses the pair tables directly.  The records
+// are static storage, except the big tables (the pair tables, the
+// cell-event distances, the sub-cells): zero pages reserved by the jobs
+// that fill them.  Either way the operating system commits only the pages
+// a run actually writes.
 #pragma once
 
 #include <cstddef>
