@@ -332,9 +332,11 @@ namespace {
 enum class open_mode { read, replace, append };
 
 // The regular files this run has opened for reading.  A result written
-// over one of them (a report named as the catalogue, a catalogue that bears
-// a result's fixed name, a link to either) would destroy the input, so such
-// an open is refused before the file is touched.
+// over an input (a report named as the catalogue, a catalogue that bears a
+// result's fixed name, a link to either) would destroy the input, and one
+// written over a file the run has open for writing (a report named as the
+// log or as another result) would leave a file of both; such an open is
+// refused before the file is touched.
 struct input_file {
   dev_t dev;
   ino_t ino;
@@ -345,15 +347,22 @@ std::vector<input_file>& inputs_read() {
   return files;
 }
 
-void refuse_writing_an_input(const std::string& path, open_mode mode) {
+void refuse_overwriting(const std::string& path, open_mode mode) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  const char* const does = mode == open_mode::append ? "it would add to" : "it would replace";
   for (const input_file& in : inputs_read())
     if (in.dev == st.st_dev && in.ino == st.st_ino)
       fatal("cannot write the result file '" + path + "': it is the file '" + in.name +
-            "' that this run reads, which " +
-            (mode == open_mode::append ? "it would add to" : "it would replace") +
-            "; give one of the two another name");
+            "' that this run reads, which " + does + "; give one of the two another name");
+  for (const auto& [unit, u] : table()) {
+    struct stat open_st {};
+    if (u.file && !u.for_reading && u.regular && fstat(fileno(u.file), &open_st) == 0 &&
+        open_st.st_dev == st.st_dev && open_st.st_ino == st.st_ino)
+      fatal("cannot write the result file '" + path + "': it is the file '" + u.name +
+            "' that this run is writing (its log or another result), which " + does +
+            "; give the result another name");
+  }
 }
 
 // A NUL byte read into a name would end it early for the system, which
@@ -368,7 +377,7 @@ void open_unit(int unit, std::string_view name, open_mode mode) {
   if (mode == open_mode::read)
     fio_detail::refuse_own_file(path);
   else
-    refuse_writing_an_input(path, mode);
+    refuse_overwriting(path, mode);
   static const char* const modes[] = {"r", "w", "a"};
   fio_detail::signal_hold hold;
   std::FILE* f = std::fopen(path.c_str(), modes[static_cast<int>(mode)]);

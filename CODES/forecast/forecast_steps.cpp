@@ -99,8 +99,9 @@ void answer_subcells(forecast_cells& g, float step) {
                                    std::to_string(nsubtot - 1) + " sub-cells over " +
                                    std::to_string(g.ncells) + " cells, not the " +
                                    std::to_string(g.nsub) +
-                                   " per cell of (step/size) squared; choose a size that divides "
-                                   "the cell side");
+                                   " per cell of (step/size) squared: the running sums of the "
+                                   "sub-cell centres, in single precision, pass the cells' "
+                                   "edges; choose a larger size that divides the cell side");
 }
 
 void fill_magnitude_bins(int first, int last, bin_rule rule, int* nmg) {

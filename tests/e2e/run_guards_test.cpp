@@ -335,6 +335,23 @@ INSTANTIATE_TEST_SUITE_P(
                         "that this run reads, which it would replace"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// floorscan's report named as one of the run's own files: the second open
+// of the file is refused, so no file holds two of its outputs.
+TEST(InputKeptOwn, AReportNamedAsAnotherFileOfTheRunStops) {
+  for (const char* name : {"GR_LAW.txt", "out.tmp", "logB.txt"}) {
+    workdir w(std::string("report_as_") + name);
+    w.copy_data("floorscan", {"miyagi.txt"});
+    w.write("inputb.txt", e2e::with_line(e2e::expected("floorscan/input_miyagi.txt"), 2, name));
+    EXPECT_EQ(w.run_program("floorscan"), status_input) << name;
+    const std::string n = name;
+    EXPECT_NE(w.read("stderr.txt")
+                  .find("cannot write the result file '" + n + "': it is the file '" + n +
+                        "' that this run is writing (its log or another result)"),
+              std::string::npos)
+        << w.read("stderr.txt");
+  }
+}
+
 // A second synthcat refuses to start, before it touches a file; a killed
 // run leaves no hold behind; a program of other files runs beside.
 TEST(FolderLock, ASecondRunRefusesAKilledRunBlocksNothing) {
