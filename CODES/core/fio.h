@@ -101,11 +101,12 @@ void start_run(std::string_view program);
 // fails as a screen that cannot be written does (status_input, "cannot
 // write standard output: Bad file descriptor").
 void hold_standard_streams();
-// SIGINT, SIGTERM, SIGHUP, SIGPIPE and SIGXCPU (the soft limit of CPU time
-// that batch systems set) end the run with status 128 + the signal and one
+// SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXCPU (the soft limit of CPU time
+// that batch systems set), SIGUSR1, SIGUSR2 and the timers' SIGALRM,
+// SIGVTALRM and SIGPROF end the run with status 128 + the signal and one
 // line on standard error, after removing the result files it has open for
-// writing (the files it closed and the log stay).  A signal ignored when
-// the program starts stays ignored.
+// writing (the files it closed and the log stay).  A signal ignored or
+// handled when the program starts keeps its disposition.
 void catch_stop_signals();
 // The working folder for a run of `program`, against any run of a program
 // that writes the same files (the single- and multi-process twins;
@@ -116,6 +117,12 @@ void catch_stop_signals();
 // then share with join_folder.
 std::string claim_folder(std::string_view program, bool for_launch);
 void join_folder(std::string_view program);
+// "" unless path names, in the working folder, a file that a program of the
+// suite writes or reads by its fixed name (a result, a log, an answers
+// file, the lock file); else what it is ("a file of quakefit", "the
+// answers file of quakefit", "the folder's lock file"), for a result named
+// in the answers.
+std::string suite_file_owner(std::string_view path);
 
 // -------------------------------------------------------------- reading
 // One list-directed read statement from a unit opened with open_old.  It

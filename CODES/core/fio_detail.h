@@ -4,6 +4,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/types.h>
 
 #include <cstddef>
 #include <string>
@@ -32,13 +33,19 @@ void write_bytes(int unit, std::string_view bytes);
 // The open result files the stop signals remove (fio_guard.cpp): a created
 // result file into the table (its slot) and out of it again (the slot
 // becomes -1).
-int track(const std::string& path);
+int track(const std::string& path, int fd);
 void untrack(int& slot);
 
 // Stops the run (fatal) when path, about to be opened for reading, names a
 // file that the running program writes in the working folder
 // (fio_guard.cpp): the run would replace its own input.
 void refuse_own_file(const std::string& path);
+// The inode of the working folder's lock file (fio_guard.cpp), which no
+// result may be written to: closing any descriptor of it would drop the
+// run's lock.
+bool is_lock_file(dev_t dev, ino_t ino);
+// The program whose answers file is called name, or null (fio_units.cpp).
+const char* answers_of(std::string_view name);
 
 // Holds the stop signals back while a file is created or closed and its
 // slot filled or emptied, so that a signal never finds a file half

@@ -26,18 +26,25 @@ namespace fio_detail {
 namespace {
 constexpr int max_tracked = 64;
 std::atomic<char*> tracked[max_tracked];
+// The descriptor of each slot's file: where the folder forbids removing
+// it, the file is emptied instead, so that no cut record stays.
+std::atomic<int> tracked_fd[max_tracked];
 static_assert(std::atomic<char*>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // The signals that stop a run, with their names for its last line.
 struct stop_signal {
   int sig;
   const char* name;
 };
-constexpr stop_signal stop_signals[] = {{SIGINT, "SIGINT"},
-                                        {SIGTERM, "SIGTERM"},
-                                        {SIGHUP, "SIGHUP"},
-                                        {SIGPIPE, "SIGPIPE"},
-                                        {SIGXCPU, "SIGXCPU"}};
+// Besides the usual three, every signal whose default ends the process
+// without a core dump: a broken pipe, the limit of CPU time, the user
+// signals and the timers.  SIGQUIT keeps its core dump, asked for to look
+// at the process.
+constexpr stop_signal stop_signals[] = {
+    {SIGINT, "SIGINT"},       {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"},   {SIGPIPE, "SIGPIPE"},
+    {SIGXCPU, "SIGXCPU"},     {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"}, {SIGALRM, "SIGALRM"},
+    {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"}};
 
 sigset_t stop_signal_set() {
   sigset_t set;
@@ -47,12 +54,17 @@ sigset_t stop_signal_set() {
 }
 }  // namespace
 
-int track(const std::string& path) {
+int track(const std::string& path, int fd) {
   char* copy = strdup(path.c_str());
   if (!copy) fatal("out of memory");
   for (int i = 0; i < max_tracked; ++i) {
     char* none = nullptr;
-    if (tracked[i].compare_exchange_strong(none, copy)) return i;
+    // Stop signals are held while a slot is filled (signal_hold), so none
+    // finds the path without its descriptor.
+    if (tracked[i].compare_exchange_strong(none, copy)) {
+      tracked_fd[i].store(fd);
+      return i;
+    }
   }
   std::free(copy);
   fatal("more than " + std::to_string(max_tracked) + " result files open at once");
@@ -178,23 +190,28 @@ bool matches(std::string_view name, std::string_view pattern) {
     return false;
   const std::string_view digits =
       name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-  return digits.find_first_not_of("0123456789") == std::string_view::npos;
+  // Numbered files are written without leading zeros.
+  return digits.front() != '0' && digits.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// The pattern of the running program's own file that path names in the
-// working folder, or null.
-const char* own_file_named(const std::string& path) {
+// The name of path when it lies in the working folder, else "".
+std::string name_in_working_folder(const std::string& path) {
   struct stat here {};
-  if (!running || ::stat(".", &here) != 0) return nullptr;
+  if (::stat(".", &here) != 0) return "";
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   struct stat there {};
   if (::stat(dir.c_str(), &there) != 0 || there.st_dev != here.st_dev ||
       there.st_ino != here.st_ino)
-    return nullptr;
-  for (const char* pattern : running->files)
-    if (pattern && matches(base, pattern)) return pattern;
+    return "";
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The pattern of o's files that the name matches, or null.
+const char* pattern_of(const own_files& o, std::string_view name) {
+  if (name.empty()) return nullptr;
+  for (const char* pattern : o.files)
+    if (pattern && matches(name, pattern)) return pattern;
   return nullptr;
 }
 
@@ -268,8 +285,34 @@ std::string folder_name() {
   return getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string(".");
 }
 
+// The lock file, opened for reading and writing (a write lock needs both).
+// A file this user owns is kept readable and writable by them whatever the
+// umask of the run that created it, so that the next run can lock it too.
+int open_lock_file() {
+  const int fd = open(lock_name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return fd;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && st.st_uid == geteuid() &&
+      (st.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR)) {
+    const int kept = fchmod(fd, st.st_mode | S_IRUSR | S_IWUSR);
+    (void)kept;
+  }
+  return fd;
+}
+
+void warn_unguarded(std::string_view program, int err) {
+  std::fflush(stdout);
+  std::fprintf(stderr,
+               "warning: the folder '%s' cannot be locked (%s: %s): a second run of %.*s "
+               "or of a program that writes the same files would not be refused here\n",
+               folder_name().c_str(), lock_name, std::strerror(err),
+               static_cast<int>(program.size()), program.data());
+  std::fflush(stderr);
+}
+
 // One line per signal on standard error, made before any signal can come:
-// the handler calls only unlink, write, fcntl, nanosleep and _exit.
+// the handler calls only unlink, ftruncate, write, fcntl, nanosleep and
+// _exit.
 struct stop_line {
   char text[96];
   int size = 0;
@@ -278,8 +321,12 @@ stop_line stop_lines[NSIG];
 
 void on_stop_signal(int sig) {
   const int saved = errno;
-  for (auto& slot : fio_detail::tracked)
-    if (const char* path = slot.load()) unlink(path);
+  for (int i = 0; i < fio_detail::max_tracked; ++i)
+    if (const char* path = fio_detail::tracked[i].load())
+      if (unlink(path) != 0) {
+        const int emptied = ftruncate(fio_detail::tracked_fd[i].load(), 0);
+        (void)emptied;
+      }
   if (sig > 0 && sig < NSIG && stop_lines[sig].size > 0) {
     ssize_t done = write(STDERR_FILENO, stop_lines[sig].text, stop_lines[sig].size);
     (void)done;
@@ -301,8 +348,9 @@ void catch_stop_signals() {
     struct sigaction old {};
     sigaction(sig, nullptr, &old);
     // A signal ignored from the start stays ignored (nohup, a background
-    // job of a script).
-    if (old.sa_handler == SIG_IGN) continue;
+    // job of a script), and one handled already (a profiler's timer)
+    // keeps its handler.
+    if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) continue;
     struct sigaction act {};
     act.sa_handler = on_stop_signal;
     act.sa_mask = fio_detail::stop_signal_set();
@@ -315,11 +363,15 @@ void catch_stop_signals() {
 std::string claim_folder(std::string_view program, bool for_launch) {
   const int f = family_of(program);
   set_running(program);
-  // Where no lock can be had (a folder that cannot be written, a file
-  // system without locks) the run goes on unguarded and meets the folder's
-  // fault, if any, when it opens its files.
-  lock_fd = open(lock_name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (lock_fd < 0) return "";
+  // Where no lock can be had (a folder that cannot be written, a lock file
+  // of another user, a file system without locks) the run goes on
+  // unguarded, says so, and meets the folder's fault, if any, when it opens
+  // its files.
+  lock_fd = open_lock_file();
+  if (lock_fd < 0) {
+    warn_unguarded(program, errno);
+    return "";
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (set_lock(f, F_WRLCK)) {
       if (for_launch) {
@@ -328,7 +380,10 @@ std::string claim_folder(std::string_view program, bool for_launch) {
       }
       return "";
     }
-    if (errno != EACCES && errno != EAGAIN) return "";
+    if (errno != EACCES && errno != EAGAIN) {
+      warn_unguarded(program, errno);
+      return "";
+    }
     const std::string holder = holder_of(f);
     if (holder.empty()) continue;  // it ended meanwhile
     return "the folder '" + folder_name() + "' is in use by " + holder +
@@ -341,7 +396,7 @@ std::string claim_folder(std::string_view program, bool for_launch) {
 void join_folder(std::string_view program) {
   const int f = family_of(program);
   set_running(program);
-  lock_fd = open(lock_name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  lock_fd = open_lock_file();
   if (lock_fd < 0) return;
   set_lock(f, F_RDLCK);
   hold_launch_byte(f);
@@ -367,12 +422,42 @@ void start_run(std::string_view program) {
 }
 
 void fio_detail::refuse_own_file(const std::string& path) {
-  const char* pattern = own_file_named(path);
-  if (!pattern) return;
-  const std::string_view p = pattern;
-  fatal("cannot take '" + path + "' as an input: " + running->program + " writes " +
-        (p.starts_with("log") && p.find('#') == std::string_view::npos ? "its log" : "a result") +
-        " under that name in this folder (" + std::string(p) +
-        (p.find('#') == std::string_view::npos ? "" : ", # a number") +
-        "), which replaces it; give the input another name or keep it in another folder");
+  if (!running) return;
+  const std::string name = name_in_working_folder(path);
+  if (const char* pattern = pattern_of(*running, name)) {
+    const std::string_view p = pattern;
+    fatal("cannot take '" + path + "' as an input: " + running->program + " writes " +
+          (p.starts_with("log") && p.find('#') == std::string_view::npos ? "its log" : "a result") +
+          " under that name in this folder (" + std::string(p) +
+          (p.find('#') == std::string_view::npos ? "" : ", # a number") +
+          "), which replaces it; give the input another name or keep it in another folder");
+  }
+  // A result of another family that a run of it is writing now: read, it
+  // would be cut short (kintree reading INDEX_ID_FATHER.txt while
+  // parentdraw writes it).
+  if (lock_fd < 0) return;
+  const int own_family = family_of(running->program);
+  for (const own_files& o : own_table) {
+    const int f = family_of(o.program);
+    if (f == own_family || !pattern_of(o, name)) continue;
+    const std::string holder = holder_of(f);
+    if (!holder.empty())
+      fatal("cannot take '" + path + "' as an input now: " + holder +
+            " is running in this folder and writes that file; wait for it to end");
+  }
+}
+
+bool fio_detail::is_lock_file(dev_t dev, ino_t ino) {
+  struct stat st {};
+  return lock_fd >= 0 && fstat(lock_fd, &st) == 0 && st.st_dev == dev && st.st_ino == ino;
+}
+
+std::string suite_file_owner(std::string_view path) {
+  const std::string name = name_in_working_folder(std::string(path));
+  if (name == lock_name) return "the folder's lock file";
+  if (const char* program = fio_detail::answers_of(name))
+    return std::string("the answers file of ") + program;
+  for (const own_files& o : own_table)
+    if (pattern_of(o, name)) return std::string("a file of ") + o.program;
+  return "";
 }

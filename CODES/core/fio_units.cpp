@@ -34,7 +34,11 @@ struct unit_rec {
   // is the end of the last whole record, where a failed write cuts back to.
   bool through = false;
   off_t kept = 0;
-  int slot = -1;               // the stop signals' slot of a created result file
+  int slot = -1;  // the stop signals' slot of a created result file
+  // What removing the created result file unlinks: its name, or where the
+  // name is a symbolic link the file it leads to (the link alone would go,
+  // and the file stay cut).
+  std::string removal_path;
   long lines = 0;              // lines read so far
   bool answers = false;        // the answers file: its reals must be finite
   bool report_unread = false;  // name its unread lines at the normal close
@@ -130,6 +134,16 @@ constexpr answers_help answers_table[] = {
     {"input_RATIO.txt", "mapmedian"},
 };
 
+}  // namespace
+
+const char* fio_detail::answers_of(std::string_view name) {
+  for (const answers_help& h : answers_table)
+    if (name == h.file) return h.program;
+  return nullptr;
+}
+
+namespace {
+
 std::string answers_hint(std::string_view name) {
   for (const answers_help& h : answers_table)
     if (name == h.file)
@@ -218,7 +232,12 @@ void give_up(int unit, unit_rec& u) {
   const int fd = u.file ? dup(fileno(u.file)) : -1;
   release(u);
   if (u.created && unit != log_unit) {
-    std::remove(u.name.c_str());
+    // In a folder that forbids removing, the file is emptied instead, so
+    // that no cut record stays.
+    if (std::remove(u.removal_path.c_str()) != 0 && fd >= 0) {
+      const int emptied = ftruncate(fd, 0);
+      (void)emptied;
+    }
   } else if (u.through && u.regular) {
     const int cut = fd >= 0 ? ftruncate(fd, u.kept) : truncate(u.name.c_str(), u.kept);
     (void)cut;
@@ -351,6 +370,10 @@ void refuse_overwriting(const std::string& path, open_mode mode) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   const char* const does = mode == open_mode::append ? "it would add to" : "it would replace";
+  if (fio_detail::is_lock_file(st.st_dev, st.st_ino))
+    fatal("cannot write the result file '" + path +
+          "': it is the folder's lock file, which must stay as it is; give the result another "
+          "name");
   for (const input_file& in : inputs_read())
     if (in.dev == st.st_dev && in.ino == st.st_ino)
       fatal("cannot write the result file '" + path + "': it is the file '" + in.name +
@@ -399,7 +422,16 @@ void open_unit(int unit, std::string_view name, open_mode mode) {
   u.created = mode == open_mode::replace && u.regular;
   u.through = !u.for_reading && (unit == log_unit || mode == open_mode::append);
   u.kept = mode == open_mode::append && u.regular ? st.st_size : 0;
-  if (u.created && unit != log_unit) u.slot = fio_detail::track(path);
+  if (u.created && unit != log_unit) {
+    u.removal_path = path;
+    struct stat link {};
+    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+      if (char* target = realpath(path.c_str(), nullptr)) {
+        u.removal_path = target;
+        std::free(target);
+      }
+    u.slot = fio_detail::track(u.removal_path, fileno(f));
+  }
 }
 
 // At a failed stop, the result files still open for writing are empty or

@@ -70,6 +70,11 @@ scan_answers read_answers() {
   wfree(ilog, "catalog file ", a.catfile);
   a.outfile = read_text(answers_unit, 50, 50, "outfile");
   wfree(ilog, "output file ", a.outfile);
+  // The report replaces what it is named: never a file of the suite, which
+  // a run of another program may be writing or about to read.
+  if (const std::string owner = suite_file_owner(trim_name(a.outfile)); !owner.empty())
+    answer_fault(answers_unit, "the report's name '" + trim_name(a.outfile) + "' is the name of " +
+                                   owner + " in this folder; give the report another name");
   // The report under the first 50 characters of a longer name would be
   // looked for in vain under the name given.
   if (const std::string cut = name_cut_note(trim_name(a.outfile)); !cut.empty())

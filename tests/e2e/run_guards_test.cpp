@@ -335,20 +335,25 @@ INSTANTIATE_TEST_SUITE_P(
                         "that this run reads, which it would replace"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// floorscan's report named as one of the run's own files: the second open
-// of the file is refused, so no file holds two of its outputs.
-TEST(InputKeptOwn, AReportNamedAsAnotherFileOfTheRunStops) {
-  for (const char* name : {"GR_LAW.txt", "out.tmp", "logB.txt"}) {
+// floorscan's report, named in its answers, is never a file of the suite
+// in the folder: its own log and results, another program's (which a run
+// of it may be writing), an answers file, the lock file.
+TEST(InputKeptOwn, AReportNamedAsAFileOfTheSuiteStops) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"GR_LAW.txt", "a file of floorscan"},
+      {"out.tmp", "a file of floorscan"},
+      {"logB.txt", "a file of floorscan"},
+      {"PAR_ETAS.txt", "a file of quakefit"},
+      {"input_QF.txt", "the answers file of quakefit"},
+      {".etas.lock", "the folder's lock file"}};
+  for (const auto& [name, owner] : cases) {
     workdir w(std::string("report_as_") + name);
     w.copy_data("floorscan", {"miyagi.txt"});
     w.write("inputb.txt", e2e::with_line(e2e::expected("floorscan/input_miyagi.txt"), 2, name));
     EXPECT_EQ(w.run_program("floorscan"), status_input) << name;
-    const std::string n = name;
-    EXPECT_NE(w.read("stderr.txt")
-                  .find("cannot write the result file '" + n + "': it is the file '" + n +
-                        "' that this run is writing (its log or another result)"),
-              std::string::npos)
-        << w.read("stderr.txt");
+    EXPECT_EQ(w.read("stderr.txt"), std::string("error: inputb.txt, line 2: the report's name '") +
+                                        name + "' is the name of " + owner +
+                                        " in this folder; give the report another name\n");
   }
 }
 

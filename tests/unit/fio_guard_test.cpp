@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,6 +104,49 @@ TEST(WriteFaultDeath, AResultThatCannotBeWritten) {
   }
 }
 
+// A result whose name is a symbolic link: the file it leads to is the
+// result, and a failed run or a signal removes that file, not the link
+// alone (which would leave the file cut).
+TEST(WriteFaultDeath, AResultBehindALinkIsRemovedItself) {
+  for (bool by_signal : {false, true}) {
+    core_test::scratch dir(by_signal ? "link_signal" : "link_fault");
+    fs::create_directory(dir / "store");
+    fs::create_symlink(dir / "store" / "kept.txt", dir / "result.txt");
+    auto run = [&] {
+      catch_stop_signals();
+      open_unknown(8, dir.file("result.txt"));
+      write_raw(8, std::string(100000, 'x'));
+      if (by_signal) raise(SIGTERM);
+      fatal("the input could not be read");
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(by_signal ? 128 + SIGTERM : status_input), "");
+    EXPECT_FALSE(fs::exists(dir / "store" / "kept.txt")) << by_signal;
+  }
+}
+
+// Two units of one run on one file (a report named as the log), or a
+// result on the folder's lock file (closing it would drop the lock): the
+// second open stops before the file is touched.
+TEST(WriteFaultDeath, AFileTheRunWritesOrItsLockIsNotOpenedAgain) {
+  core_test::scratch dir("written_twice");
+  auto twice = [&] {
+    open_unknown(log_unit, dir.file("log.txt"));
+    wfree(log_unit, "a log line");
+    open_unknown(8, dir.file("log.txt"));
+  };
+  EXPECT_EXIT(twice(), ::testing::ExitedWithCode(status_input),
+              "cannot write the result file '.*log.txt': it is the file '.*log.txt' that this "
+              "run is writing \\(its log or another result\\)");
+  EXPECT_EQ(dir.read("log.txt"), free_record({"a log line"}));
+  auto lock = [&] {
+    if (chdir(dir.path().c_str()) != 0) std::abort();
+    if (!claim_folder("fitscore", false).empty()) std::abort();
+    open_unknown(8, ".etas.lock");
+  };
+  EXPECT_EXIT(lock(), ::testing::ExitedWithCode(status_input),
+              "cannot write the result file '.etas.lock': it is the folder's lock file");
+}
+
 // ------------------------------------------------------------ stop signals
 
 struct stop_case {
@@ -113,7 +157,9 @@ struct stop_case {
 TEST(StopSignalDeath, OpenResultsGoTheRestStays) {
   for (const stop_case& s :
        {stop_case{SIGINT, "SIGINT"}, stop_case{SIGTERM, "SIGTERM"}, stop_case{SIGHUP, "SIGHUP"},
-        stop_case{SIGPIPE, "SIGPIPE"}, stop_case{SIGXCPU, "SIGXCPU"}}) {
+        stop_case{SIGPIPE, "SIGPIPE"}, stop_case{SIGXCPU, "SIGXCPU"}, stop_case{SIGUSR1, "SIGUSR1"},
+        stop_case{SIGUSR2, "SIGUSR2"}, stop_case{SIGALRM, "SIGALRM"},
+        stop_case{SIGVTALRM, "SIGVTALRM"}, stop_case{SIGPROF, "SIGPROF"}}) {
     core_test::scratch dir(std::string("signal_") + s.name);
     dir.write("added.txt", "first stage\n");
     auto run = [&] {
@@ -264,6 +310,54 @@ TEST(FolderLock, ALaunchHoldsTheFolderWhileAnyProcessRuns) {
 }
 
 // A stale lock file (a run killed outright) holds nothing.
+// A lock file that a run under a umask without write created stays
+// writable for the next run; one that cannot be opened (a directory of that
+// name) leaves the run unguarded, and it says so.
+TEST(FolderLock, AnUnlockableFolderIsSaidAndAUmaskDoesNotMakeOne) {
+  core_test::scratch dir("lock_umask");
+  auto created = [&] {
+    if (chdir(dir.path().c_str()) != 0) std::abort();
+    umask(0222);
+    _exit(claim_folder("fitscore", false).empty() ? 0 : 1);
+  };
+  EXPECT_EXIT(created(), ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE((fs::status(dir / ".etas.lock").permissions() & fs::perms::owner_write) !=
+              fs::perms::none);
+  core_test::scratch other("lock_unlockable");
+  fs::create_directory(other / ".etas.lock");
+  auto unguarded = [&] {
+    if (chdir(other.path().c_str()) != 0) std::abort();
+    _exit(claim_folder("fitscore", false).empty() ? 0 : 1);
+  };
+  EXPECT_EXIT(unguarded(), ::testing::ExitedWithCode(0),
+              "^warning: the folder '.*lock_unlockable.*' cannot be locked \\(.etas.lock: Is a "
+              "directory\\): a second run of fitscore or of a program that writes the same "
+              "files would not be refused here\n$");
+}
+
+// kintree does not read the father indices while a run of parentdraw
+// holds the folder, which writes them: it would take a cut file for the
+// whole.  Its own inputs, and the file once the run has ended, it reads.
+TEST(FolderLock, AResultIsNotReadWhileAnotherProgramWritesIt) {
+  core_test::scratch dir("read_while_written");
+  dir.write("INDEX_ID_FATHER.txt", "1 0\n");
+  auto read_it = [&] {
+    if (chdir(dir.path().c_str()) != 0) std::abort();
+    if (!claim_folder("kintree", false).empty()) std::abort();
+    open_old(9, "INDEX_ID_FATHER.txt");
+    stop_run();
+  };
+  {
+    holder draw(dir.path(), "parentdraw", holder::single);
+    ASSERT_TRUE(draw.held());
+    EXPECT_EXIT(read_it(), ::testing::ExitedWithCode(status_input),
+                "^error: cannot take 'INDEX_ID_FATHER.txt' as an input now: parentdraw or "
+                "parentdraw_multi is running in this folder and writes that file; wait for it "
+                "to end\n$");
+  }
+  EXPECT_EXIT(read_it(), ::testing::ExitedWithCode(status_done), "");
+}
+
 TEST(FolderLock, AnOldLockFileBlocksNothing) {
   core_test::scratch dir("lock_stale");
   dir.write(".etas.lock", "");
