@@ -123,6 +123,9 @@ void join_folder(std::string_view program);
 // answers file of quakefit", "the folder's lock file"), for a result named
 // in the answers.
 std::string suite_file_owner(std::string_view path);
+// Whether path names, in the working folder, a file of the pattern ('#'
+// for a number without leading zeros).
+bool names_working_file(std::string_view path, std::string_view pattern);
 
 // -------------------------------------------------------------- reading
 // One list-directed read statement from a unit opened with open_old.  It

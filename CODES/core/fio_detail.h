@@ -46,6 +46,9 @@ void refuse_own_file(const std::string& path);
 bool is_lock_file(dev_t dev, ino_t ino);
 // The program whose answers file is called name, or null (fio_units.cpp).
 const char* answers_of(std::string_view name);
+// The program whose answers file in the working folder is the file
+// (dev, ino), or null.
+const char* answers_at(dev_t dev, ino_t ino);
 
 // Holds the stop signals back while a file is created or closed and its
 // slot filled or emptied, so that a signal never finds a file half

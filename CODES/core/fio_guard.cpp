@@ -142,7 +142,10 @@ int lock_fd = -1;
 
 // ------------------------------------------------------- own files
 // The files each program writes in the working folder, '#' standing for
-// the number of a numbered file.  An input of one of these names there
+// the number of a numbered file, '?' before a file that a run writes only
+// in some of its jobs (quakefit's background shares only when it
+// estimates the background; bgsplit's one declustered catalogue or its
+// numbered ones, by its method).  An input of one of these names there
 // would be replaced by the run's own file (the log at the start, a result
 // when it is written, possibly after hours of work): it is refused when it
 // is opened, before it is read.  A result named in the answers (the report
@@ -153,8 +156,8 @@ struct own_files {
   const char* files[5];
 };
 constexpr own_files own_table[] = {
-    {"quakefit", {"logE.txt", "PAR_ETAS.txt", "u_xy.txt"}},
-    {"quakefit_multi", {"logE.txt", "PAR_ETAS#.txt", "u_xy#.txt"}},
+    {"quakefit", {"logE.txt", "PAR_ETAS.txt", "?u_xy.txt"}},
+    {"quakefit_multi", {"logE.txt", "PAR_ETAS#.txt", "?u_xy#.txt"}},
     {"fitscore", {"logL.txt", "LOGLIK.txt", "LOGLIK_tmp.txt"}},
     {"fitscore_scan", {"logLv.txt", "LOGLIK_ERR.txt"}},
     {"warptest", {"logR.txt", "warptest.txt", "test_warptest.txt", "test_warptest_tmp.txt"}},
@@ -164,7 +167,7 @@ constexpr own_files own_table[] = {
     {"outlookmap", {"logF.txt", "simN.txt", "sim_rates.txt"}},
     {"outlookmap_multi", {"logF.txt", "logF_#.txt", "simN_#.txt", "sim_rates#.txt"}},
     {"mapmedian", {"log.txt", "mapmedian.txt", "sim_rates.txt"}},
-    {"bgsplit", {"logD.txt", "PROB.txt", "decl.txt", "decl#.txt"}},
+    {"bgsplit", {"logD.txt", "PROB.txt", "?decl.txt", "?decl#.txt"}},
     {"bgodds", {"logT.txt", "PROB_BACK.txt"}},
     {"parentdraw", {"logI.txt", "PROB_ID_FATHER.txt", "INDEX_ID_FATHER.txt"}},
     {"parentdraw_multi", {"logI.txt", "PROB_ID_FATHER#.txt", "INDEX_ID_FATHER#.txt"}},
@@ -207,11 +210,16 @@ std::string name_in_working_folder(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The pattern of o's files that the name matches, or null.
-const char* pattern_of(const own_files& o, std::string_view name) {
+// The pattern of o's files that the name matches, or null; with
+// every_job, only among the files that every job of o writes.
+const char* pattern_of(const own_files& o, std::string_view name, bool every_job) {
   if (name.empty()) return nullptr;
-  for (const char* pattern : o.files)
-    if (pattern && matches(name, pattern)) return pattern;
+  for (const char* pattern : o.files) {
+    if (!pattern) continue;
+    const bool some_jobs = pattern[0] == '?';
+    if (some_jobs && every_job) continue;
+    if (matches(name, pattern + (some_jobs ? 1 : 0))) return pattern + (some_jobs ? 1 : 0);
+  }
   return nullptr;
 }
 
@@ -260,10 +268,19 @@ void await_launch() {
 // line; the family's names when it is not to be found (a process of another
 // machine on a shared file system) or not one of them.  Empty when nobody
 // holds it any more.
-std::string holder_of(int f) {
+// Who holds family f's byte: held false when nobody does any more; the
+// program (one of the family's, from its process's command line) and its
+// process where they can be found, else a null program (a process of
+// another machine on a shared file system, or one that is not of them).
+struct lock_holder {
+  bool held = false;
+  const char* program = nullptr;
+  pid_t pid = 0;
+};
+lock_holder holding(int f) {
   struct flock l = byte_lock(f, F_WRLCK);
-  if (fcntl(lock_fd, F_GETLK, &l) != 0) return family_names(f);
-  if (l.l_type == F_UNLCK) return "";
+  if (fcntl(lock_fd, F_GETLK, &l) != 0) return {true, nullptr, 0};
+  if (l.l_type == F_UNLCK) return {};
   if (l.l_pid > 0) {
     const std::string cmdline = "/proc/" + std::to_string(l.l_pid) + "/cmdline";
     if (FILE* in = std::fopen(cmdline.c_str(), "r")) {
@@ -274,10 +291,17 @@ std::string holder_of(int f) {
       if (const auto slash = name.rfind('/'); slash != std::string_view::npos)
         name.remove_prefix(slash + 1);
       for (const char* p : families[f].programs)
-        if (p && name == p) return std::string(name) + " (process " + std::to_string(l.l_pid) + ")";
+        if (p && name == p) return {true, p, l.l_pid};
     }
   }
-  return family_names(f);
+  return {true, nullptr, 0};
+}
+
+std::string holder_of(int f) {
+  const lock_holder h = holding(f);
+  if (!h.held) return "";
+  if (!h.program) return family_names(f);
+  return std::string(h.program) + " (process " + std::to_string(h.pid) + ")";
 }
 
 std::string folder_name() {
@@ -289,7 +313,11 @@ std::string folder_name() {
 // A file this user owns is kept readable and writable by them whatever the
 // umask of the run that created it, so that the next run can lock it too.
 int open_lock_file() {
-  const int fd = open(lock_name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  int fd = open(lock_name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  struct stat own {};
+  if (fd < 0 && errno == EACCES && lstat(lock_name, &own) == 0 && S_ISREG(own.st_mode) &&
+      own.st_uid == geteuid() && chmod(lock_name, own.st_mode | S_IRUSR | S_IWUSR) == 0)
+    fd = open(lock_name, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return fd;
   struct stat st {};
   if (fstat(fd, &st) == 0 && st.st_uid == geteuid() &&
@@ -424,7 +452,7 @@ void start_run(std::string_view program) {
 void fio_detail::refuse_own_file(const std::string& path) {
   if (!running) return;
   const std::string name = name_in_working_folder(path);
-  if (const char* pattern = pattern_of(*running, name)) {
+  if (const char* pattern = pattern_of(*running, name, true)) {
     const std::string_view p = pattern;
     fatal("cannot take '" + path + "' as an input: " + running->program + " writes " +
           (p.starts_with("log") && p.find('#') == std::string_view::npos ? "its log" : "a result") +
@@ -435,15 +463,20 @@ void fio_detail::refuse_own_file(const std::string& path) {
   // A result of another family that a run of it is writing now: read, it
   // would be cut short (kintree reading INDEX_ID_FATHER.txt while
   // parentdraw writes it).
+  // Only a holder that can be named, and a file that every job of that
+  // program writes: nothing legitimate is refused on a guess.
   if (lock_fd < 0) return;
   const int own_family = family_of(running->program);
-  for (const own_files& o : own_table) {
-    const int f = family_of(o.program);
-    if (f == own_family || !pattern_of(o, name)) continue;
-    const std::string holder = holder_of(f);
-    if (!holder.empty())
-      fatal("cannot take '" + path + "' as an input now: " + holder +
-            " is running in this folder and writes that file; wait for it to end");
+  for (int f = 0; f < static_cast<int>(std::size(families)); ++f) {
+    if (f == own_family) continue;
+    const lock_holder h = holding(f);
+    if (!h.held || !h.program) continue;
+    for (const own_files& o : own_table)
+      if (std::string_view(o.program) == h.program && pattern_of(o, name, true))
+        fatal("cannot take '" + path + "' as an input now: " + h.program + " (process " +
+              std::to_string(h.pid) +
+              ") is running in this folder and writes that file; wait "
+              "for it to end");
   }
 }
 
@@ -458,6 +491,27 @@ std::string suite_file_owner(std::string_view path) {
   if (const char* program = fio_detail::answers_of(name))
     return std::string("the answers file of ") + program;
   for (const own_files& o : own_table)
-    if (pattern_of(o, name)) return std::string("a file of ") + o.program;
+    if (pattern_of(o, name, false)) return std::string("a file of ") + o.program;
+  // Under another name, a link to one of the fixed names.
+  struct stat target {};
+  if (::stat(std::string(path).c_str(), &target) != 0) return "";
+  const auto same = [&](const char* fixed) {
+    struct stat st {};
+    return ::stat(fixed, &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino;
+  };
+  if (same(lock_name)) return "the folder's lock file";
+  if (const char* program = fio_detail::answers_at(target.st_dev, target.st_ino))
+    return std::string("the answers file of ") + program;
+  for (const own_files& o : own_table)
+    for (const char* pattern : o.files) {
+      if (!pattern) continue;
+      const char* fixed = pattern + (pattern[0] == '?' ? 1 : 0);
+      if (!std::strchr(fixed, '#') && same(fixed)) return std::string("a file of ") + o.program;
+    }
   return "";
+}
+
+bool names_working_file(std::string_view path, std::string_view pattern) {
+  const std::string name = name_in_working_folder(std::string(path));
+  return !name.empty() && matches(name, pattern);
 }

@@ -142,6 +142,14 @@ const char* fio_detail::answers_of(std::string_view name) {
   return nullptr;
 }
 
+const char* fio_detail::answers_at(dev_t dev, ino_t ino) {
+  for (const answers_help& h : answers_table) {
+    struct stat st {};
+    if (::stat(h.file, &st) == 0 && st.st_dev == dev && st.st_ino == ino) return h.program;
+  }
+  return nullptr;
+}
+
 namespace {
 
 std::string answers_hint(std::string_view name) {

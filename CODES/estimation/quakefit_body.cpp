@@ -46,7 +46,7 @@ void answer_bounds(int i, const char* label, const char* name) {
 // Answers 1 to 22: the runs, the model switch, the window, the bounds of
 // the parameters and, in the space-time model, the cell side, np, the
 // background switch and the grid file.
-quakefit_answers read_model_answers() {
+quakefit_answers read_model_answers(bool multi) {
   quakefit_answers a;
   a.Nrun = ask_int("Nrun", "Nrun");
   if (a.Nrun < 1 || a.Nrun > nrunmax)
@@ -87,6 +87,14 @@ quakefit_answers read_model_answers() {
                      "must be 1 or more");
   logic.iback = ask_int("background estimation? (yes=1,no=0)", "iback");
   a.gridfile = answer_text("BACKGROUND GRID FILE ", 200, "gridfile");
+  // Estimating the background, the run writes its shares to u_xy.txt
+  // (u_xy<n>.txt in a multi-process run) once the search is over: a grid of
+  // that name would be replaced then.
+  if (logic.iback == 1 &&
+      names_working_file(trim_name(a.gridfile), multi ? "u_xy#.txt" : "u_xy.txt"))
+    answer_fault(answers_unit, "the grid file '" + trim_name(a.gridfile) +
+                                   "' bears the name of the background shares this run writes "
+                                   "when the search is over; give it another name");
   return a;
 }
 
@@ -223,7 +231,7 @@ void quakefit_run(bool multi) {
   open_log(rank0 ? "logE.txt" : "/dev/null");
   open_answers("input_QF.txt");
 
-  quakefit_answers a = read_model_answers();
+  quakefit_answers a = read_model_answers(multi);
   const bool spacetime = a.w.spacetime();
   const int ncells = spacetime ? read_cells(a.gridfile, rank0) : 0;
   read_search_answers(a);

@@ -3,7 +3,9 @@
 // signal part-way through, a second run in the same folder; nor an input,
 // by writing a result over it.
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -324,7 +326,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "that name in this folder (LOGLIK.txt), which replaces it"},
         input_kept_case{"quakefit", "quakefit", "quakefit", "input_space.txt", "input_QF.txt",
                         "GRID_BACK.txt", "u_xy.txt", 22,
-                        "cannot take 'u_xy.txt' as an input: quakefit writes a result"},
+                        "input_QF.txt, line 22: the grid file 'u_xy.txt' bears the name of the "
+                        "background shares this run writes when the search is over"},
         input_kept_case{"synthcat", "synthcat", "synthcat", "input_space_learn.txt",
                         "input_SIM.txt", "catalog.txt", "scat2.txt", 5,
                         "synthcat writes a result under that name in this folder (scat#.txt, # "
@@ -334,6 +337,20 @@ INSTANTIATE_TEST_SUITE_P(
                         "cannot write the result file 'miyagi.txt': it is the file 'miyagi.txt' "
                         "that this run reads, which it would replace"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file that only other jobs of the program write is read: bgsplit's
+// declustered catalogue decl.txt (a threshold job's) as the catalogue of a
+// random job, which writes decl1.txt ...
+TEST(InputKept, AFileOnlyOtherJobsWriteIsRead) {
+  workdir w("input_other_jobs");
+  w.copy_data("bgsplit", {"grid.txt"});
+  w.copy_data_as("bgsplit/catalog.txt", "decl.txt");
+  std::string answers = e2e::with_line(e2e::expected("bgsplit/input_time.txt"), 1, "decl.txt");
+  answers = e2e::with_line(e2e::with_line(answers, 14, "1"), 15, "3");
+  w.write("input_DECL.txt", answers);
+  EXPECT_EQ(w.run_program("bgsplit"), status_done) << w.read("stderr.txt");
+  EXPECT_TRUE(w.exists("decl3.txt"));
+}
 
 // floorscan's report, named in its answers, is never a file of the suite
 // in the folder: its own log and results, another program's (which a run
@@ -355,6 +372,35 @@ TEST(InputKeptOwn, AReportNamedAsAFileOfTheSuiteStops) {
                                         name + "' is the name of " + owner +
                                         " in this folder; give the report another name\n");
   }
+}
+
+// kintree does not read the father indices while parentdraw runs in the
+// folder, which writes them: it would take a cut file for the whole.  The
+// parentdraw run is held at its start (its answers come through a pipe
+// that is not yet written), after it has taken the folder.
+TEST(FolderLock, AResultIsNotReadWhileAnotherProgramWritesIt) {
+  workdir w("read_while_written");
+  w.copy_data("bgsplit", {"catalog.txt", "grid.txt"});
+  const std::string answers = e2e::expected("parentdraw/input_time.txt");
+  w.write("input_I.txt", answers);
+  ASSERT_EQ(w.run_program("parentdraw"), status_done) << w.read("stderr.txt");
+  w.write("input_KT.txt", "10\n");
+  fs::remove(w.path() / "input_I.txt");
+  ASSERT_EQ(mkfifo((w.path() / "input_I.txt").c_str(), 0600), 0);
+  {
+    running draw(w, bin("parentdraw"));
+    ASSERT_TRUE(draw.wait_until([&] { return fs::file_size(w.path() / "logI.txt") == 0; }));
+    const side_run kin = run_beside(w, bin("kintree"));
+    EXPECT_EQ(kin.status, status_input);
+    EXPECT_TRUE(std::regex_match(
+        kin.err, std::regex("error: cannot take 'INDEX_ID_FATHER.txt' as an input now: "
+                            "parentdraw \\(process [0-9]+\\) is running in this folder and "
+                            "writes that file; wait for it to end\n")))
+        << kin.err;
+    std::ofstream(w.path() / "input_I.txt") << answers;
+    EXPECT_EQ(draw.wait(), status_done);
+  }
+  EXPECT_EQ(run_beside(w, bin("kintree")).status, status_done);
 }
 
 // A second synthcat refuses to start, before it touches a file; a killed

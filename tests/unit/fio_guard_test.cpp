@@ -335,29 +335,6 @@ TEST(FolderLock, AnUnlockableFolderIsSaidAndAUmaskDoesNotMakeOne) {
               "files would not be refused here\n$");
 }
 
-// kintree does not read the father indices while a run of parentdraw
-// holds the folder, which writes them: it would take a cut file for the
-// whole.  Its own inputs, and the file once the run has ended, it reads.
-TEST(FolderLock, AResultIsNotReadWhileAnotherProgramWritesIt) {
-  core_test::scratch dir("read_while_written");
-  dir.write("INDEX_ID_FATHER.txt", "1 0\n");
-  auto read_it = [&] {
-    if (chdir(dir.path().c_str()) != 0) std::abort();
-    if (!claim_folder("kintree", false).empty()) std::abort();
-    open_old(9, "INDEX_ID_FATHER.txt");
-    stop_run();
-  };
-  {
-    holder draw(dir.path(), "parentdraw", holder::single);
-    ASSERT_TRUE(draw.held());
-    EXPECT_EXIT(read_it(), ::testing::ExitedWithCode(status_input),
-                "^error: cannot take 'INDEX_ID_FATHER.txt' as an input now: parentdraw or "
-                "parentdraw_multi is running in this folder and writes that file; wait for it "
-                "to end\n$");
-  }
-  EXPECT_EXIT(read_it(), ::testing::ExitedWithCode(status_done), "");
-}
-
 TEST(FolderLock, AnOldLockFileBlocksNothing) {
   core_test::scratch dir("lock_stale");
   dir.write(".etas.lock", "");
