@@ -358,18 +358,22 @@ void write_bytes(int unit, std::string_view bytes) {
 namespace {
 enum class open_mode { read, replace, append };
 
-// The regular files this run has opened for reading.  A result written
-// over an input (a report named as the catalogue, a catalogue that bears a
-// result's fixed name, a link to either) would destroy the input, and one
-// written over a file the run has open for writing (a report named as the
-// log or as another result) would leave a file of both; such an open is
-// refused before the file is touched.
+// The regular files this run has opened for reading (and, below, for
+// writing).  A result written over an input (a report named as the catalogue, a catalogue that
+// bears a result's fixed name, a link to either) would destroy the input, and one written over a
+// file the run has open for writing (a report named as the log or as another result) would leave a
+// file of both; such an open is refused before the file is touched.
 struct input_file {
   dev_t dev;
   ino_t ino;
   std::string name;
 };
 std::vector<input_file>& inputs_read() {
+  static std::vector<input_file> files;
+  return files;
+}
+// The regular files this run has opened for writing, under the name used.
+std::vector<input_file>& files_written() {
   static std::vector<input_file> files;
   return files;
 }
@@ -386,6 +390,13 @@ void refuse_overwriting(const std::string& path, open_mode mode) {
     if (in.dev == st.st_dev && in.ino == st.st_ino)
       fatal("cannot write the result file '" + path + "': it is the file '" + in.name +
             "' that this run reads, which " + does + "; give one of the two another name");
+  // Under another name (a link), a result this run has written and closed
+  // would be replaced by the second; reopening the same name replaces the
+  // file, as a second open of a unit does.
+  for (const input_file& out : files_written())
+    if (out.dev == st.st_dev && out.ino == st.st_ino && out.name != path)
+      fatal("cannot write the result file '" + path + "': it is the file '" + out.name +
+            "' that this run has written, which " + does + "; give the result another name");
   for (const auto& [unit, u] : table()) {
     struct stat open_st {};
     if (u.file && !u.for_reading && u.regular && fstat(fileno(u.file), &open_st) == 0 &&
@@ -426,7 +437,8 @@ void open_unit(int unit, std::string_view name, open_mode mode) {
   u.owned = true;
   struct stat st {};
   u.regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-  if (u.for_reading && u.regular) inputs_read().push_back({st.st_dev, st.st_ino, path});
+  if (u.regular)
+    (u.for_reading ? inputs_read() : files_written()).push_back({st.st_dev, st.st_ino, path});
   u.created = mode == open_mode::replace && u.regular;
   u.through = !u.for_reading && (unit == log_unit || mode == open_mode::append);
   u.kept = mode == open_mode::append && u.regular ? st.st_size : 0;

@@ -138,6 +138,22 @@ TEST(WriteFaultDeath, AFileTheRunWritesOrItsLockIsNotOpenedAgain) {
               "cannot write the result file '.*log.txt': it is the file '.*log.txt' that this "
               "run is writing \\(its log or another result\\)");
   EXPECT_EQ(dir.read("log.txt"), free_record({"a log line"}));
+  // A finished result under a second name (a link): refused too, while
+  // reopening the same name replaces the file as ever.
+  fs::create_symlink(dir / "first.txt", dir / "second.txt");
+  auto linked = [&] {
+    open_unknown(8, dir.file("first.txt"));
+    wfree(8, 1);
+    close_unit(8);
+    open_unknown(8, dir.file("first.txt"));
+    wfree(8, 2);
+    close_unit(8);
+    open_unknown(9, dir.file("second.txt"));
+  };
+  EXPECT_EXIT(linked(), ::testing::ExitedWithCode(status_input),
+              "cannot write the result file '.*second.txt': it is the file '.*first.txt' that "
+              "this run has written");
+  EXPECT_EQ(dir.read("first.txt"), free_record({2}));
   auto lock = [&] {
     if (chdir(dir.path().c_str()) != 0) std::abort();
     if (!claim_folder("fitscore", false).empty()) std::abort();
