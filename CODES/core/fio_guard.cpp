@@ -463,20 +463,18 @@ void fio_detail::refuse_own_file(const std::string& path) {
   // A result of another family that a run of it is writing now: read, it
   // would be cut short (kintree reading INDEX_ID_FATHER.txt while
   // parentdraw writes it).
-  // Only a holder that can be named, and a file that every job of that
-  // program writes: nothing legitimate is refused on a guess.
+  // Only a program whose every job writes the file, and a holder that can
+  // be named as that program: nothing legitimate is refused on a guess.
   if (lock_fd < 0) return;
   const int own_family = family_of(running->program);
-  for (int f = 0; f < static_cast<int>(std::size(families)); ++f) {
-    if (f == own_family) continue;
+  for (const own_files& o : own_table) {
+    const int f = family_of(o.program);
+    if (f == own_family || !pattern_of(o, name, true)) continue;
     const lock_holder h = holding(f);
-    if (!h.held || !h.program) continue;
-    for (const own_files& o : own_table)
-      if (std::string_view(o.program) == h.program && pattern_of(o, name, true))
-        fatal("cannot take '" + path + "' as an input now: " + h.program + " (process " +
-              std::to_string(h.pid) +
-              ") is running in this folder and writes that file; wait "
-              "for it to end");
+    if (h.program && std::string_view(h.program) == o.program)
+      fatal("cannot take '" + path + "' as an input now: " + o.program + " (process " +
+            std::to_string(h.pid) +
+            ") is running in this folder and writes that file; wait for it to end");
   }
 }
 

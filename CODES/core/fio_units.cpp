@@ -363,18 +363,18 @@ enum class open_mode { read, replace, append };
 // bears a result's fixed name, a link to either) would destroy the input, and one written over a
 // file the run has open for writing (a report named as the log or as another result) would leave a
 // file of both; such an open is refused before the file is touched.
-struct input_file {
+struct run_file {
   dev_t dev;
   ino_t ino;
   std::string name;
 };
-std::vector<input_file>& inputs_read() {
-  static std::vector<input_file> files;
+std::vector<run_file>& inputs_read() {
+  static std::vector<run_file> files;
   return files;
 }
 // The regular files this run has opened for writing, under the name used.
-std::vector<input_file>& files_written() {
-  static std::vector<input_file> files;
+std::vector<run_file>& files_written() {
+  static std::vector<run_file> files;
   return files;
 }
 
@@ -386,14 +386,14 @@ void refuse_overwriting(const std::string& path, open_mode mode) {
     fatal("cannot write the result file '" + path +
           "': it is the folder's lock file, which must stay as it is; give the result another "
           "name");
-  for (const input_file& in : inputs_read())
+  for (const run_file& in : inputs_read())
     if (in.dev == st.st_dev && in.ino == st.st_ino)
       fatal("cannot write the result file '" + path + "': it is the file '" + in.name +
             "' that this run reads, which " + does + "; give one of the two another name");
   // Under another name (a link), a result this run has written and closed
   // would be replaced by the second; reopening the same name replaces the
   // file, as a second open of a unit does.
-  for (const input_file& out : files_written())
+  for (const run_file& out : files_written())
     if (out.dev == st.st_dev && out.ino == st.st_ino && out.name != path)
       fatal("cannot write the result file '" + path + "': it is the file '" + out.name +
             "' that this run has written, which " + does + "; give the result another name");
